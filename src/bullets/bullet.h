@@ -1,0 +1,37 @@
+// The bullet task: flies straight at constant velocity, drawn turned along its path,
+// and ends itself once its position lies on or outside the culling box.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "tasks/task_pool.h"
+
+// The layout of a bullet task's data area.
+struct BulletData {
+  double x;   // position, screen pixels
+  double y;
+  double vx;  // velocity, pixels per frame
+  double vy;
+  std::int32_t originX;  // the firing point, truncated toward zero
+  std::int32_t originY;
+  std::int32_t image;  // index into BulletImages
+};
+static_assert(sizeof(BulletData) <= sizeof(Task::data));
+
+constexpr int BulletImageCount = 9;
+// The tiles cut from the sprite sheet at start-up; all 0 when it did not load.
+extern ImageHandle BulletImages[BulletImageCount];
+
+// The culling box: 12 pixels (half a sprite) outside the field border on every side.
+constexpr double CullLeft = 68.0;
+constexpr double CullRight = 572.0;
+constexpr double CullTop = 68.0;
+constexpr double CullBottom = 412.0;
+
+BulletData* BulletOf(Task* task);
+
+// Fires one bullet from (x, y); does nothing at all when the pool is exhausted.
+void SpawnBullet(int image, double x, double y, double angle, double speed);
+// The bullet's routine: move, draw turned along the path, then cull.
+void UpdateBullet(Task* task);

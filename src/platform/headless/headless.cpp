@@ -1,0 +1,82 @@
+// The headless backend: the frame-level platform operations, driven by Headless.
+#include "platform/headless/headless.h"
+
+#include <cstring>
+
+#include "platform/common/backend_hooks.h"
+#include "platform/common/frame.h"
+
+HeadlessPlatform Headless;
+
+void ResetHeadless() {
+  Headless = HeadlessPlatform{};
+  FillFrame(FrameBlack);
+}
+
+void WaitWhileInactive() {
+  if (Headless.inactiveAfterPresents < 0 || Headless.presents != Headless.inactiveAfterPresents) return;
+  // The window went inactive: sit in 1 ms steps, the clock running on, until it is back.
+  Headless.inactiveAfterPresents = -1;
+  for (int i = 0; i < Headless.inactivePolls; ++i) {
+    Headless.clock += 1;
+    Headless.polledWhileInactive += 1;
+  }
+}
+
+int SelectWindowMode(bool windowed) {
+  Headless.log.push_back(HeadlessOp::SelectWindowMode);
+  Headless.windowed = windowed;
+  return Headless.windowModeResult;
+}
+
+int StartPlatform() {
+  Headless.log.push_back(HeadlessOp::Start);
+  Headless.started = Headless.startResult == 0;
+  return Headless.startResult;
+}
+
+int SelectBackBuffer() {
+  Headless.log.push_back(HeadlessOp::SelectBackBuffer);
+  return 0;
+}
+
+int PumpMessages() {
+  Headless.log.push_back(HeadlessOp::Pump);
+  WaitWhileInactive();
+  if (Headless.closeAfterPresents >= 0 && Headless.presents >= Headless.closeAfterPresents) return -1;
+  return 0;
+}
+
+int ClearScreen() {
+  Headless.log.push_back(HeadlessOp::Clear);
+  WaitWhileInactive();
+  FillFrame(FrameBlack);
+  return 0;
+}
+
+int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
+  Headless.log.push_back(HeadlessOp::ReadKeys);
+  WaitWhileInactive();
+  std::memset(keys, 0, KeyStateCount);
+  if (Headless.keyScript) Headless.keyScript(Headless.keyReads, keys);
+  for (int i = 0; i < KeyStateCount; ++i) keys[i] = keys[i] != 0 ? 1 : 0;
+  Headless.keyReads += 1;
+  return 0;
+}
+
+std::int32_t ClockMilliseconds() { return Headless.clock; }
+
+int PresentFrame() {
+  Headless.log.push_back(HeadlessOp::Present);
+  WaitWhileInactive();
+  if (Headless.onPresent) Headless.onPresent(Headless.presents);
+  Headless.presents += 1;
+  Headless.clock += Headless.clockStepPerPresent;
+  return 0;
+}
+
+int StopPlatform() {
+  Headless.log.push_back(HeadlessOp::Stop);
+  Headless.started = false;
+  return 0;
+}

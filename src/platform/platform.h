@@ -1,0 +1,67 @@
+// The program's only door to the window, the software frame, text, keyboard and clock.
+// Two backends implement it and are chosen at link time: SDL2 for the real program,
+// a headless one for tests. Every routine is called from the frame-loop thread only.
+#pragma once
+
+#include <cstdint>
+
+using ImageHandle = std::int32_t;  // 0 never names a loaded image
+using ColorValue = std::uint32_t;  // exactly the 32-bit pixel a drawing operation writes
+
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+constexpr int KeyStateCount = 256;  // indexed by PC set-1 (DirectInput) scan codes
+
+// Start-up, before StartPlatform: records the choice only; returns 0.
+int SelectWindowMode(bool windowed);
+
+// Start-up: opens the 640 x 480 window titled "DxLib". 0 on success, -1 on failure,
+// including when another copy of the program already runs for this user.
+int StartPlatform();
+
+// Start-up: later drawing goes to the back buffer that PresentFrame shows. Returns 0.
+int SelectBackBuffer();
+
+// Start-up: loads a PNG and cuts it into tiles row by row from the top-left, writing
+// `count` handles into `handles`. A missing or undecodable file returns -1 and writes
+// nothing. Tiles that do not fit inside the image are left as 0.
+int LoadTiledImage(const char* path, int count, int across, int down, int tileWidth,
+                   int tileHeight, ImageHandle* handles);
+
+// Once per frame, last: 0 while the program may go on, -1 once the window was closed
+// or a quit arrived. While the window is inactive it waits until it is active again.
+int PumpMessages();
+
+// Once per frame, first: fills the back buffer with black. Returns 0 (waits while inactive).
+int ClearScreen();
+
+// Once per frame: fills all 256 entries with exactly 0 or 1 by physical key position.
+// Returns 0 (waits while inactive).
+int ReadKeyStates(std::uint8_t keys[KeyStateCount]);
+
+// The tile's centre lands on (x, y); positive angles turn clockwise on screen; sampling is
+// nearest-neighbour. Returns -1 for a handle that is not a loaded image, else 0.
+int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handle,
+                     bool transparent, bool mirrored);
+
+// The pixel value that shows (r, g, b); white sets every bit.
+ColorValue RgbColor(int red, int green, int blue);
+
+// A line from (x1, y1) towards (x2, y2): the first end point is lit, the second is not.
+int DrawLine(int x1, int y1, int x2, int y2, ColorValue color, int thickness);
+
+// Code page 932 text in the fixed-pitch 16-pixel font; (x, y) is the top-left of the cells.
+int DrawText(int x, int y, const char* text, ColorValue color, ColorValue edgeColor);
+
+// printf-style formatting (decimal point ".") into a 1024-byte buffer, then DrawText.
+int DrawFormattedText(int x, int y, ColorValue color, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// A steady millisecond count that keeps running while the loop waits for an inactive window.
+std::int32_t ClockMilliseconds();
+
+// Once per frame: shows the back buffer, one frame per display refresh. Returns 0.
+int PresentFrame();
+
+// After the loop: closes the window and restores what StartPlatform changed. Returns 0.
+int StopPlatform();

@@ -1,0 +1,27 @@
+// The frame loop's own state: the two live settings, the emitters' angles and the keys.
+// Changed only by the loop and its controls step.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+extern double AngleStep;    // radians per frame
+extern double BulletSpeed;  // pixels per frame
+extern double LeftAngle;    // the left emitter's current angle, never reduced to one turn
+extern double RightAngle;
+extern std::uint8_t KeyStates[KeyStateCount];
+
+constexpr double InitialAngleStep = 0.3;
+constexpr double InitialBulletSpeed = 3.0;
+constexpr int KeyEscape = 0x01;
+
+// The emitters: 200 pixels apart on one row, each firing its own tile.
+constexpr double LeftEmitterX = 208.0;
+constexpr double RightEmitterX = 408.0;
+constexpr double EmitterY = 228.0;
+constexpr int LeftEmitterImage = 0;
+constexpr int RightEmitterImage = 1;
+
+// Every piece of program state as it is before start-up, so that a run starts clean.
+void ResetProgramState();

@@ -1,0 +1,58 @@
+// Start-up, the frame loop and shutdown.
+#include "shell/program.h"
+
+#include "bullets/bullet.h"
+#include "bullets/controls.h"
+#include "display/frame_rate.h"
+#include "shell/loop_state.h"
+#include "tasks/task_pool.h"
+
+namespace {
+constexpr const char* SpriteSheetFile = "gliv.png";
+constexpr int SheetTileSize = 24;
+
+// Brings up everything the loop needs; false when the platform did not come up.
+bool StartUp() {
+  if (SelectWindowMode(true) != 0) return false;
+  if (StartPlatform() != 0) return false;
+  SelectBackBuffer();
+  // A missing or broken sheet only leaves the bullets invisible.
+  LoadTiledImage(SpriteSheetFile, BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize,
+                 BulletImages);
+  CreateTaskPool();
+  SpawnFrameRateTask();
+  return true;
+}
+}  // namespace
+
+bool RunFrame() {
+  // 1. A fresh black back buffer.
+  if (ClearScreen() != 0) return false;
+  // 2. The keyboard; Escape ends the loop before this frame fires or draws anything.
+  if (ReadKeyStates(KeyStates) != 0) return false;
+  if (KeyStates[KeyEscape] != 0) return false;
+  // 3-4. Each emitter turns and fires one bullet.
+  LeftAngle += AngleStep;
+  SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
+  RightAngle -= AngleStep;
+  SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
+  // 5. The keys tune the next frame's settings; the status text is drawn.
+  RunControls(AngleStep, BulletSpeed, KeyStates);
+  // 6. The meter, then every bullet, oldest first.
+  RunTasks();
+  // 7. Show the frame; this is the loop's only pacing.
+  PresentFrame();
+  // 8. Window messages; a closed window ends the loop.
+  return PumpMessages() == 0;
+}
+
+int RunProgram() {
+  ResetProgramState();
+  if (!StartUp()) return -1;
+  if (PumpMessages() == 0) {
+    while (RunFrame()) {
+    }
+  }
+  StopPlatform();
+  return 0;
+}
