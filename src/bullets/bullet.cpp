@@ -8,6 +8,11 @@ ImageHandle BulletImages[BulletImageCount];
 
 BulletData* BulletOf(Task* task) { return std::launder(reinterpret_cast<BulletData*>(task->data)); }
 
+double BulletHeading(const BulletData* bullet) {
+  // Recomputed from the position every frame instead of stored; equals the firing angle + pi/2.
+  return std::atan2(bullet->x - bullet->originX, bullet->originY - bullet->y);
+}
+
 void SpawnBullet(int image, double x, double y, double angle, double speed) {
   Task* task = AcquireTask(UpdateBullet);
   if (task == nullptr) return;
@@ -21,10 +26,8 @@ void UpdateBullet(Task* task) {
   BulletData* b = BulletOf(task);
   b->x += b->vx;
   b->y += b->vy;
-  // The direction from the firing point, 0 straight up and growing clockwise, so a sprite
-  // that points up in the sheet points along the path.
-  const double heading = std::atan2(b->x - b->originX, b->originY - b->y);
-  DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, heading, BulletImages[b->image], true,
-                   false);
+  // A sprite that points up in the sheet is drawn pointing along the path.
+  DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image],
+                   true, false);
   if (b->x >= CullRight || b->x <= CullLeft || b->y >= CullBottom || b->y <= CullTop) task->update = ReleaseTask;
 }

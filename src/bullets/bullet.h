@@ -30,6 +30,8 @@ constexpr double CullTop = 68.0;
 constexpr double CullBottom = 412.0;
 
 BulletData* BulletOf(Task* task);
+// The direction from the firing point to the bullet: 0 straight up, growing clockwise.
+double BulletHeading(const BulletData* bullet);
 
 // Fires one bullet from (x, y); does nothing at all when the pool is exhausted.
 void SpawnBullet(int image, double x, double y, double angle, double speed);

@@ -1,0 +1,28 @@
+// Small helpers for tests that read the software frame.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/common/frame.h"
+
+inline ColorValue PixelAt(int x, int y) { return FramePixels[y * ScreenWidth + x]; }
+
+inline std::vector<ColorValue> SnapshotFrame() { return {std::begin(FramePixels), std::end(FramePixels)}; }
+
+// How many pixels of the rectangle [x0, x1) x [y0, y1) hold exactly this value.
+inline int CountPixels(int x0, int y0, int x1, int y1, ColorValue value) {
+  int count = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) count += PixelAt(x, y) == value ? 1 : 0;
+  return count;
+}
+
+// The rectangle's pixels, row by row, for comparing two renderings of the same place.
+inline std::vector<ColorValue> Region(int x0, int y0, int x1, int y1) {
+  std::vector<ColorValue> out;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) out.push_back(PixelAt(x, y));
+  return out;
+}
