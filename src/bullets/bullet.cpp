@@ -27,7 +27,7 @@ void UpdateBullet(Task* task) {
   b->x += b->vx;
   b->y += b->vy;
   // A sprite that points up in the sheet is drawn pointing along the path.
-  DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image],
-                   true, false);
+  DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image], true,
+                   false);
   if (b->x >= CullRight || b->x <= CullLeft || b->y >= CullBottom || b->y <= CullTop) task->update = ReleaseTask;
 }

@@ -9,7 +9,7 @@
 
 // The layout of a bullet task's data area.
 struct BulletData {
-  double x;   // position, screen pixels
+  double x;  // position, screen pixels
   double y;
   double vx;  // velocity, pixels per frame
   double vy;

@@ -6,12 +6,13 @@
 
 namespace {
 // The texts are code page 932 bytes, as the font path reads them.
-constexpr const char* AngleLine = "\x94\xad\x8e\xcb\x8a\x70\x93\x78 %.03f";                 // 発射角度 %.03f
-constexpr const char* SpeedLine = "\x93\x47\x92\x65\x91\xac\x93\x78 %.02f";                 // 敵弾速度 %.02f
-constexpr const char* CountLine = "\x93\x47\x92\x65\x91\x8d\x90\x94 %d\x94\xad";            // 敵弾総数 %d発
+constexpr const char* AngleLine = "\x94\xad\x8e\xcb\x8a\x70\x93\x78 %.03f";       // 発射角度 %.03f
+constexpr const char* SpeedLine = "\x93\x47\x92\x65\x91\xac\x93\x78 %.02f";       // 敵弾速度 %.02f
+constexpr const char* CountLine = "\x93\x47\x92\x65\x91\x8d\x90\x94 %d\x94\xad";  // 敵弾総数 %d発
 constexpr const char* AngleHelp =
     "A\x81\xccZ\x82\xc5\x93\x47\x92\x65\x94\xad\x8e\xcb\x8a\x70\x93\x78\x95\xcf\x8d\x58";  // A⇔Zで敵弾発射角度変更
-constexpr const char* SpeedHelp = "S\x81\xccX\x82\xc5\x93\x47\x92\x65\x91\xac\x93\x78\x95\xcf\x8d\x58";  // S⇔Xで敵弾速度変更
+constexpr const char* SpeedHelp =
+    "S\x81\xccX\x82\xc5\x93\x47\x92\x65\x91\xac\x93\x78\x95\xcf\x8d\x58";  // S⇔Xで敵弾速度変更
 }  // namespace
 
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {

@@ -9,10 +9,10 @@
 
 // The layout of the meter task's data area.
 struct FrameRateData {
-  std::int32_t windowStart;  // clock at the start of the current window, ms
-  std::int32_t windowEnd;    // clock at the end of the last window, ms
-  std::int32_t frameCounter; // 0 to 49, position within the window
-  double rate;               // last measured frames per second; 0.0 until the first window
+  std::int32_t windowStart;   // clock at the start of the current window, ms
+  std::int32_t windowEnd;     // clock at the end of the last window, ms
+  std::int32_t frameCounter;  // 0 to 49, position within the window
+  double rate;                // last measured frames per second; 0.0 until the first window
 };
 static_assert(sizeof(FrameRateData) <= sizeof(Task::data));
 

@@ -17,8 +17,7 @@ bool StartUp() {
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   // A missing or broken sheet only leaves the bullets invisible.
-  LoadTiledImage(SpriteSheetFile, BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize,
-                 BulletImages);
+  LoadTiledImage(SpriteSheetFile, BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
   CreateTaskPool();
   SpawnFrameRateTask();
   return true;

@@ -9,9 +9,9 @@ struct Task;
 using TaskUpdate = void (*)(Task*);
 
 struct Task {
-  TaskUpdate update;  // what the task is; the pass calls it once per frame
-  Task* previous;     // in the ActiveList only; stale while idle
-  Task* next;         // in the ActiveList while running, in the FreeList while idle
+  TaskUpdate update;                   // what the task is; the pass calls it once per frame
+  Task* previous;                      // in the ActiveList only; stale while idle
+  Task* next;                          // in the ActiveList while running, in the FreeList while idle
   alignas(8) unsigned char data[128];  // 32 words, laid out by each kind of task
 };
 

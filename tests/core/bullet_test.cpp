@@ -1,10 +1,11 @@
 // Bullets: velocity, heading, drawing place, the culling box, the full pool, the emitters.
+#include "bullets/bullet.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "bullets/bullet.h"
 #include "core/frame_probe.h"
 #include "display/frame_rate.h"
 #include "platform/common/images.h"
@@ -79,9 +80,9 @@ TEST_F(BulletTest, CullingBoxIsInclusiveAndTheMarkedBulletIsDrawnOnceMore) {
   const struct {
     double x, y;
     bool outside;
-  } cases[] = {{67.9, 228.0, true},  {68.0, 228.0, true},   {68.5, 228.0, false}, {571.9, 228.0, false},
-               {572.0, 228.0, true}, {300.0, 68.0, true},   {300.0, 68.1, false}, {300.0, 411.9, false},
-               {300.0, 412.0, true}, {600.0, 500.0, true},  {69.0, 411.0, false}};
+  } cases[] = {{67.9, 228.0, true},  {68.0, 228.0, true},  {68.5, 228.0, false}, {571.9, 228.0, false},
+               {572.0, 228.0, true}, {300.0, 68.0, true},  {300.0, 68.1, false}, {300.0, 411.9, false},
+               {300.0, 412.0, true}, {600.0, 500.0, true}, {69.0, 411.0, false}};
   for (const auto& c : cases) {
     CreateTaskPool();
     LiveBulletCount = 0;
@@ -103,9 +104,7 @@ TEST_F(BulletTest, CullingBoxIsInclusiveAndTheMarkedBulletIsDrawnOnceMore) {
 
 TEST_F(BulletTest, DrawingTruncatesTowardZero) {
   // Offsets along one axis only, so the heading is a quarter turn and the square stays a square.
-  const struct {
-    double x, y;
-  } cases[] = {{211.9, 228.0}, {211.0, 228.7}, {211.5, 228.0}};
+  const struct { double x, y; } cases[] = {{211.9, 228.0}, {211.0, 228.7}, {211.5, 228.0}};
   for (const auto& c : cases) {
     CreateTaskPool();
     SpawnBullet(0, c.x, c.y, 0.0, 0.0);

@@ -1,4 +1,6 @@
 // The four keys, the speed floor and the five status lines, through the real frame loop.
+#include "bullets/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "bullets/bullet.h"
-#include "bullets/controls.h"
 #include "core/frame_probe.h"
 #include "display/frame_rate.h"
 #include "platform/common/images.h"
@@ -23,7 +24,9 @@ struct Line {
 constexpr Line AngleAt{80, 0}, SpeedAt{80, 20}, CountAt{417, 0}, AngleHelpAt{80, 440}, SpeedHelpAt{80, 460};
 const std::string AngleLabel = "\x94\xad\x8e\xcb\x8a\x70\x93\x78 ";  // 発射角度
 const std::string SpeedLabel = "\x93\x47\x92\x65\x91\xac\x93\x78 ";  // 敵弾速度
-std::string CountText(int n) { return "\x93\x47\x92\x65\x91\x8d\x90\x94 " + std::to_string(n) + "\x94\xad"; }  // 敵弾総数 n発
+std::string CountText(int n) {
+  return "\x93\x47\x92\x65\x91\x8d\x90\x94 " + std::to_string(n) + "\x94\xad";
+}  // 敵弾総数 n発
 const std::string AngleHelp = "A\x81\xccZ\x82\xc5\x93\x47\x92\x65\x94\xad\x8e\xcb\x8a\x70\x93\x78\x95\xcf\x8d\x58";
 const std::string SpeedHelp = "S\x81\xccX\x82\xc5\x93\x47\x92\x65\x91\xac\x93\x78\x95\xcf\x8d\x58";
 
@@ -45,7 +48,8 @@ std::vector<ColorValue> RunHolding(std::vector<int> held, int frames, double* lo
   ResetHeadless();
   ResetImages();
   Headless.keyScript = [held, frames](int read, std::uint8_t* keys) {
-    if (read >= frames) keys[KeyEscape] = 1;
+    if (read >= frames)
+      keys[KeyEscape] = 1;
     else
       for (int key : held) keys[key] = 1;
   };

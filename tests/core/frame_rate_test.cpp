@@ -1,11 +1,12 @@
 // The meter's 50-frame window, its text, HudColor and the field border.
+#include "display/frame_rate.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "bullets/bullet.h"
 #include "core/frame_probe.h"
-#include "display/frame_rate.h"
 #include "platform/common/images.h"
 #include "platform/headless/headless.h"
 #include "shell/loop_state.h"
@@ -81,7 +82,8 @@ TEST_F(FrameRateTest, BorderIsDrawnBeforeAnyBulletAndBulletsCoverIt) {
   int wrong = 0;
   for (int y = 0; y < ScreenHeight; ++y)
     for (int x = 0; x < ScreenWidth; ++x) {
-      const bool onBorder = ((y == 80 || y == 400) && x >= 80 && x < 560) || ((x == 80 || x == 560) && y >= 80 && y < 400);
+      const bool onBorder =
+          ((y == 80 || y == 400) && x >= 80 && x < 560) || ((x == 80 || x == 560) && y >= 80 && y < 400);
       if (PixelAt(x, y) != (onBorder ? White : FrameBlack) && wrong++ < 5)
         ADD_FAILURE() << "(" << x << ", " << y << ") expected " << (onBorder ? "white" : "black") << ", got 0x"
                       << std::hex << PixelAt(x, y);

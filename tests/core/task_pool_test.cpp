@@ -1,9 +1,9 @@
 // The pool's lists, slot order, exhaustion, reuse and the lazy release.
+#include "tasks/task_pool.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "tasks/task_pool.h"
 
 namespace {
 

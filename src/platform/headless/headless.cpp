@@ -8,6 +8,12 @@
 
 HeadlessPlatform Headless;
 
+namespace {
+void Note(HeadlessOp op) {
+  if (Headless.recordLog) Headless.log.push_back(op);
+}
+}  // namespace
+
 void ResetHeadless() {
   Headless = HeadlessPlatform{};
   FillFrame(FrameBlack);
@@ -24,38 +30,38 @@ void WaitWhileInactive() {
 }
 
 int SelectWindowMode(bool windowed) {
-  Headless.log.push_back(HeadlessOp::SelectWindowMode);
+  Note(HeadlessOp::SelectWindowMode);
   Headless.windowed = windowed;
   return Headless.windowModeResult;
 }
 
 int StartPlatform() {
-  Headless.log.push_back(HeadlessOp::Start);
+  Note(HeadlessOp::Start);
   Headless.started = Headless.startResult == 0;
   return Headless.startResult;
 }
 
 int SelectBackBuffer() {
-  Headless.log.push_back(HeadlessOp::SelectBackBuffer);
+  Note(HeadlessOp::SelectBackBuffer);
   return 0;
 }
 
 int PumpMessages() {
-  Headless.log.push_back(HeadlessOp::Pump);
+  Note(HeadlessOp::Pump);
   WaitWhileInactive();
   if (Headless.closeAfterPresents >= 0 && Headless.presents >= Headless.closeAfterPresents) return -1;
   return 0;
 }
 
 int ClearScreen() {
-  Headless.log.push_back(HeadlessOp::Clear);
+  Note(HeadlessOp::Clear);
   WaitWhileInactive();
   FillFrame(FrameBlack);
   return 0;
 }
 
 int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
-  Headless.log.push_back(HeadlessOp::ReadKeys);
+  Note(HeadlessOp::ReadKeys);
   WaitWhileInactive();
   std::memset(keys, 0, KeyStateCount);
   if (Headless.keyScript) Headless.keyScript(Headless.keyReads, keys);
@@ -67,7 +73,7 @@ int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
 std::int32_t ClockMilliseconds() { return Headless.clock; }
 
 int PresentFrame() {
-  Headless.log.push_back(HeadlessOp::Present);
+  Note(HeadlessOp::Present);
   WaitWhileInactive();
   if (Headless.onPresent) Headless.onPresent(Headless.presents);
   Headless.presents += 1;
@@ -76,7 +82,7 @@ int PresentFrame() {
 }
 
 int StopPlatform() {
-  Headless.log.push_back(HeadlessOp::Stop);
+  Note(HeadlessOp::Stop);
   Headless.started = false;
   return 0;
 }

@@ -25,6 +25,8 @@ struct HeadlessPlatform {
   int inactivePolls = 0;
   // Milliseconds the clock moves on at each present.
   std::int32_t clockStepPerPresent = 0;
+  // Long runs turn the log off so that the platform itself allocates nothing per frame.
+  bool recordLog = true;
   // Called at each present, with the frame still in FramePixels.
   std::function<void(int present)> onPresent;
 
