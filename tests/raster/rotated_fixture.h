@@ -1,0 +1,37 @@
+// A clean frame and image store for the rotated draw tests, and the images they draw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/common/frame.h"
+#include "platform/common/images.h"
+
+// Not black, so that both skipped texels and texels drawn black show.
+constexpr ColorValue Background = 0xFF203040u;
+
+// A texel value that names its own position, so a misplaced texel cannot pass for another.
+inline ColorValue TexelAt(int tx, int ty) {
+  return 0xFF000000u | (static_cast<ColorValue>(tx) << 16) | (static_cast<ColorValue>(ty) << 8) | 0x5Au;
+}
+
+// Every texel opaque, or with a scattered fifth of them transparent (0).
+inline ImageHandle AddTestImage(int width, int height, bool withHoles) {
+  std::vector<ColorValue> texels;
+  for (int ty = 0; ty < height; ++ty) {
+    for (int tx = 0; tx < width; ++tx) {
+      texels.push_back(withHoles && (tx * 7 + ty * 3) % 5 == 0 ? 0u : TexelAt(tx, ty));
+    }
+  }
+  return AddImage(width, height, std::move(texels));
+}
+
+class RotatedDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetImages();
+    FillFrame(Background);
+  }
+  void TearDown() override { ResetImages(); }
+};
