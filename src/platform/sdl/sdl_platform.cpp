@@ -1,17 +1,244 @@
-// Placeholder until the SDL2 backend lands: reports that no window can be opened.
-#include "platform/common/backend_hooks.h"
-#include "platform/platform.h"
+// The SDL2 backend: one fixed window presented through X11's own framebuffer, the
+// message pump with its freeze while the window is inactive, keys, clock and pacing.
+#include <SDL.h>
+#include <unistd.h>
 
-void WaitWhileInactive() {}
-int SelectWindowMode(bool) { return 0; }
-int StartPlatform() { return -1; }
-int SelectBackBuffer() { return 0; }
-int PumpMessages() { return -1; }
-int ClearScreen() { return 0; }
-int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
-  for (int i = 0; i < KeyStateCount; ++i) keys[i] = 0;
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/common/backend_hooks.h"
+#include "platform/common/frame.h"
+#include "platform/platform.h"
+#include "platform/sdl/frame_pacer.h"
+#include "platform/sdl/instance_lock.h"
+#include "platform/sdl/key_table.h"
+
+namespace {
+constexpr const char* WindowTitle = "DxLib";
+constexpr const char* LockName = "patternbed";
+
+struct SdlBackend {
+  bool windowed = true;
+  SDL_Window* window = nullptr;
+  bool closed = false;  // the window was closed or a quit arrived; stays set
+  bool active = true;   // focused, neither minimised nor hidden
+  int framePlacementChecks = 60;  // pumps left in which to centre the framed window
+  InstanceLock lock;
+  FramePacer pacer;
+};
+
+SdlBackend Backend;
+
+std::uint64_t PerformanceCounter() { return SDL_GetPerformanceCounter(); }
+void SleepOneMillisecond() { SDL_Delay(1); }
+
+bool WindowIsActive() {
+  const Uint32 flags = SDL_GetWindowFlags(Backend.window);
+  return (flags & SDL_WINDOW_INPUT_FOCUS) != 0 && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+// Shows what the window surface already holds again, e.g. after the window was uncovered
+// while frozen; the frame itself does not change.
+void RepaintWindow() {
+  if (SDL_GetWindowSurface(Backend.window) != nullptr) SDL_UpdateWindowSurface(Backend.window);
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  if (event.windowID != SDL_GetWindowID(Backend.window)) return;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      Backend.closed = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      Backend.active = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      Backend.active = WindowIsActive();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      RepaintWindow();
+      break;
+    default:
+      break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:  // also what SDL turns SIGINT and SIGTERM into
+      Backend.closed = true;
+      break;
+    case SDL_WINDOWEVENT:
+      HandleWindowEvent(event.window);
+      break;
+    case SDL_KEYDOWN:
+      // Alt+F4 closes the window even where no window manager binds it.
+      if (event.key.keysym.scancode == SDL_SCANCODE_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) {
+        Backend.closed = true;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void DrainEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+// Copies the back buffer into the window surface, converting only if the surface is not
+// 32-bit XRGB or ARGB.
+void CopyFrameToSurface(SDL_Surface* surface) {
+  const int width = surface->w < ScreenWidth ? surface->w : ScreenWidth;
+  const int height = surface->h < ScreenHeight ? surface->h : ScreenHeight;
+  if (width <= 0 || height <= 0) return;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  const int sourcePitch = ScreenWidth * static_cast<int>(sizeof(ColorValue));
+  const Uint32 format = surface->format->format;
+  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+    auto* target = static_cast<std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
+                  static_cast<std::size_t>(width) * sizeof(ColorValue));
+    }
+  } else {
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format,
+                      surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+int DisplayRefreshRate() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(Backend.window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+// SDL centres the client area; the whole window, title bar included, belongs in the middle
+// of the desktop. The frame's size is known only once the window manager has framed the
+// window, so this is tried at each pump of the first frames and done once.
+void CentreWindowFrame() {
+  if (Backend.framePlacementChecks <= 0) return;
+  Backend.framePlacementChecks -= 1;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  SDL_Rect desktop{};
+  if (SDL_GetWindowBordersSize(Backend.window, &top, &left, &bottom, &right) != 0 ||
+      top + left + bottom + right == 0 ||
+      SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Backend.window), &desktop) != 0) {
+    return;
+  }
+  Backend.framePlacementChecks = 0;
+  const int x = desktop.x + (desktop.w - (left + ScreenWidth + right)) / 2 + left;
+  const int y = desktop.y + (desktop.h - (top + ScreenHeight + bottom)) / 2 + top;
+  SDL_SetWindowPosition(Backend.window, x, y);
+}
+
+void ShutDown() {
+  if (Backend.window != nullptr) {
+    SDL_EnableScreenSaver();
+    SDL_DestroyWindow(Backend.window);
+    Backend.window = nullptr;
+  }
+  SDL_Quit();
+  ReleaseInstanceLock(Backend.lock);
+}
+}  // namespace
+
+void WaitWhileInactive() {
+  if (Backend.window == nullptr || Backend.active || Backend.closed) return;
+  SDL_Event event;
+  while (!Backend.active && !Backend.closed) {
+    if (SDL_WaitEventTimeout(&event, 1) != 0) HandleEvent(event);
+  }
+  // The frozen time must not be made up by a burst of frames.
+  RestartPacer(Backend.pacer);
+}
+
+int SelectWindowMode(bool windowed) {
+  Backend.windowed = windowed;
   return 0;
 }
-std::int32_t ClockMilliseconds() { return 0; }
-int PresentFrame() { return 0; }
-int StopPlatform() { return 0; }
+
+int StartPlatform() {
+  if (Backend.window != nullptr) return -1;
+  if (AcquireInstanceLock(Backend.lock, std::getenv("XDG_RUNTIME_DIR"), LockName, geteuid()) !=
+      InstanceLockResult::Acquired) {
+    return -1;
+  }
+  // Without this SDL presents through OpenGL, which on a machine without a GPU costs
+  // about ten times the memory and start-up time of X11's shared-memory images.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    ShutDown();
+    return -1;
+  }
+  Backend.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
+                                    ScreenHeight, SDL_WINDOW_SHOWN);
+  if (Backend.window == nullptr || SDL_GetWindowSurface(Backend.window) == nullptr) {
+    ShutDown();
+    return -1;
+  }
+  SDL_ShowCursor(SDL_ENABLE);
+  SDL_StopTextInput();
+  SDL_DisableScreenSaver();
+  Backend.closed = false;
+  Backend.active = true;
+  StartPacer(Backend.pacer, PacerClock{PerformanceCounter, SDL_GetPerformanceFrequency(), SleepOneMillisecond},
+             DisplayRefreshRate());
+  return 0;
+}
+
+int SelectBackBuffer() { return 0; }
+
+int PumpMessages() {
+  if (Backend.window == nullptr || Backend.closed) return -1;
+  DrainEvents();
+  CentreWindowFrame();
+  WaitWhileInactive();
+  return Backend.closed ? -1 : 0;
+}
+
+int ClearScreen() {
+  WaitWhileInactive();
+  FillFrame(FrameBlack);
+  return 0;
+}
+
+int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
+  WaitWhileInactive();
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  TranslateKeyboardState(state, count, keys);
+  return 0;
+}
+
+std::int32_t ClockMilliseconds() {
+  // Wraps like a 32-bit millisecond timer after about 24.8 days.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(SDL_GetTicks64()));
+}
+
+int PresentFrame() {
+  WaitWhileInactive();
+  if (Backend.window == nullptr || Backend.closed) return 0;
+  // Asked for every frame: SDL hands out a new surface once the old one became invalid.
+  SDL_Surface* surface = SDL_GetWindowSurface(Backend.window);
+  if (surface != nullptr) CopyFrameToSurface(surface);
+  AwaitNextFrame(Backend.pacer);
+  if (surface != nullptr) SDL_UpdateWindowSurface(Backend.window);
+  return 0;
+}
+
+int StopPlatform() {
+  ShutDown();
+  Backend = SdlBackend{};
+  return 0;
+}

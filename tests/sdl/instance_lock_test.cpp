@@ -1,0 +1,158 @@
+// The single-instance lock: one holder at a time, nothing stale after a crash, and no
+// trust in whatever else sits at the lock file's place.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/sdl/instance_lock.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const char* Name(InstanceLockResult result) {
+  switch (result) {
+    case InstanceLockResult::Acquired:
+      return "Acquired";
+    case InstanceLockResult::HeldElsewhere:
+      return "HeldElsewhere";
+    case InstanceLockResult::Unavailable:
+      return "Unavailable";
+  }
+  return "?";
+}
+
+class InstanceLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/instance-lock-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // A name per test process keeps the abstract sockets of parallel runs apart.
+    name_ = "patternbed-test-" + std::to_string(getpid());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  InstanceLockResult Acquire(InstanceLock& lock, const char* dir, uid_t uid) {
+    return AcquireInstanceLock(lock, dir, name_.c_str(), uid);
+  }
+
+  std::string dir_;
+  std::string name_;
+};
+
+// Whatever is prepared at the lock's place, a first holder gets the lock and a second is
+// kept out; `usesFile` tells whether the lock file itself should be the lock.
+TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& lockPath, const fs::path& dir)> prepare;
+    bool relativeDir;
+    bool noDir;
+    bool foreignOwner;  // the test claims to be another user than the file's owner
+    bool usesFile;
+  };
+  const Case cases[] = {
+      {"fresh runtime folder", [](const fs::path&, const fs::path&) {}, false, false, false, true},
+      {"existing lock file", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }, false,
+       false, false, true},
+      {"no runtime folder", [](const fs::path&, const fs::path&) {}, false, true, false, false},
+      {"relative runtime folder", [](const fs::path&, const fs::path&) {}, true, false, false, false},
+      {"symlink planted at the lock place",
+       [](const fs::path& p, const fs::path& d) {
+         std::ofstream(d / "target") << "keep";
+         fs::create_symlink(d / "target", p);
+       },
+       false, false, false, false},
+      {"dangling symlink planted at the lock place",
+       [](const fs::path& p, const fs::path& d) { fs::create_symlink(d / "nowhere", p); }, false, false, false,
+       false},
+      {"directory at the lock place", [](const fs::path& p, const fs::path&) { fs::create_directory(p); },
+       false, false, false, false},
+      {"fifo at the lock place", [](const fs::path& p, const fs::path&) { mkfifo(p.c_str(), 0600); }, false,
+       false, false, false},
+      {"lock file owned by someone else", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; },
+       false, false, true, false},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    const fs::path caseDir = fs::path(dir_) / std::to_string(index++);
+    fs::create_directory(caseDir);
+    const fs::path lockPath = caseDir / (name_ + ".lock");
+    c.prepare(lockPath, caseDir);
+    const std::string relative = "relative/folder";
+    const char* dir = c.noDir ? nullptr : c.relativeDir ? relative.c_str() : caseDir.c_str();
+    const uid_t uid = c.foreignOwner ? geteuid() + 1 : geteuid();
+
+    InstanceLock first;
+    InstanceLock second;
+    const InstanceLockResult firstResult = Acquire(first, dir, uid);
+    EXPECT_EQ(firstResult, InstanceLockResult::Acquired) << c.name << ": first got " << Name(firstResult);
+    const InstanceLockResult secondResult = Acquire(second, dir, uid);
+    EXPECT_EQ(secondResult, InstanceLockResult::HeldElsewhere) << c.name << ": second got " << Name(secondResult);
+    EXPECT_EQ(second.descriptor, -1) << c.name;
+
+    struct stat info {};
+    const bool fileThere = lstat(lockPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    EXPECT_EQ(fileThere && first.descriptor >= 0 && [&] {
+      struct stat held {};
+      return fstat(first.descriptor, &held) == 0 && held.st_ino == info.st_ino;
+    }(), c.usesFile) << c.name << ": expected the lock " << (c.usesFile ? "in" : "outside") << " the file";
+    if (c.usesFile) {
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << ": mode " << std::oct << (info.st_mode & 0777);
+    }
+    if (fs::exists(caseDir / "target")) {
+      std::ifstream target(caseDir / "target");
+      std::string content;
+      target >> content;
+      EXPECT_EQ(content, "keep") << c.name << ": the link's target was written";
+    }
+
+    ReleaseInstanceLock(first);
+    const InstanceLockResult again = Acquire(second, dir, uid);
+    EXPECT_EQ(again, InstanceLockResult::Acquired) << c.name << ": after release got " << Name(again);
+    ReleaseInstanceLock(second);
+  }
+}
+
+// A holder killed outright leaves nothing behind that keeps the next copy out.
+TEST_F(InstanceLockTest, KilledHolderLeavesNothingStale) {
+  for (const bool withDir : {true, false}) {
+    const char* dir = withDir ? dir_.c_str() : nullptr;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstanceLock held;
+      const char result = AcquireInstanceLock(held, dir, name_.c_str(), geteuid()) == InstanceLockResult::Acquired;
+      (void)!write(ready[1], &result, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char childGotIt = 0;
+    ASSERT_EQ(read(ready[0], &childGotIt, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(childGotIt, 1) << "the child could not take the lock (runtime folder: " << withDir << ")";
+
+    InstanceLock lock;
+    EXPECT_EQ(Acquire(lock, dir, geteuid()), InstanceLockResult::HeldElsewhere) << "while the child holds it";
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const InstanceLockResult after = Acquire(lock, dir, geteuid());
+    EXPECT_EQ(after, InstanceLockResult::Acquired)
+        << "after kill -9 (runtime folder: " << withDir << ") got " << Name(after);
+    ReleaseInstanceLock(lock);
+  }
+}
+}  // namespace

@@ -1,0 +1,122 @@
+// The scancode table: SDL's physical key positions land on their PC set-1 codes, checked
+// against Linux's evdev numbering (equal to set 1 for codes 1-88) and the extended keys.
+#include <SDL_scancode.h>
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "platform/sdl/key_table.h"
+
+namespace {
+struct KeyCase {
+  int scancode;
+  int expected;
+};
+
+void ExpectCodes(const std::vector<KeyCase>& cases, const char* what) {
+  for (const KeyCase& c : cases) {
+    const int got = DirectInputCode(c.scancode);
+    EXPECT_EQ(got, c.expected) << what << " scancode " << c.scancode << ": expected 0x" << std::hex << c.expected << ", got 0x" << got;
+  }
+}
+
+TEST(KeyTable, MainBlockMatchesEvdevNumbering) {
+  ExpectCodes(
+      {
+          {SDL_SCANCODE_ESCAPE, KEY_ESC}, {SDL_SCANCODE_1, KEY_1}, {SDL_SCANCODE_0, KEY_0},
+          {SDL_SCANCODE_MINUS, KEY_MINUS}, {SDL_SCANCODE_EQUALS, KEY_EQUAL},
+          {SDL_SCANCODE_BACKSPACE, KEY_BACKSPACE}, {SDL_SCANCODE_TAB, KEY_TAB}, {SDL_SCANCODE_Q, KEY_Q},
+          {SDL_SCANCODE_P, KEY_P}, {SDL_SCANCODE_LEFTBRACKET, KEY_LEFTBRACE},
+          {SDL_SCANCODE_RIGHTBRACKET, KEY_RIGHTBRACE}, {SDL_SCANCODE_RETURN, KEY_ENTER},
+          {SDL_SCANCODE_LCTRL, KEY_LEFTCTRL}, {SDL_SCANCODE_A, KEY_A}, {SDL_SCANCODE_S, KEY_S},
+          {SDL_SCANCODE_L, KEY_L}, {SDL_SCANCODE_SEMICOLON, KEY_SEMICOLON},
+          {SDL_SCANCODE_APOSTROPHE, KEY_APOSTROPHE}, {SDL_SCANCODE_GRAVE, KEY_GRAVE},
+          {SDL_SCANCODE_LSHIFT, KEY_LEFTSHIFT}, {SDL_SCANCODE_BACKSLASH, KEY_BACKSLASH},
+          {SDL_SCANCODE_Z, KEY_Z}, {SDL_SCANCODE_X, KEY_X}, {SDL_SCANCODE_M, KEY_M},
+          {SDL_SCANCODE_COMMA, KEY_COMMA}, {SDL_SCANCODE_PERIOD, KEY_DOT}, {SDL_SCANCODE_SLASH, KEY_SLASH},
+          {SDL_SCANCODE_RSHIFT, KEY_RIGHTSHIFT}, {SDL_SCANCODE_KP_MULTIPLY, KEY_KPASTERISK},
+          {SDL_SCANCODE_LALT, KEY_LEFTALT}, {SDL_SCANCODE_SPACE, KEY_SPACE},
+          {SDL_SCANCODE_CAPSLOCK, KEY_CAPSLOCK}, {SDL_SCANCODE_F1, KEY_F1}, {SDL_SCANCODE_F10, KEY_F10},
+          {SDL_SCANCODE_NUMLOCKCLEAR, KEY_NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, KEY_SCROLLLOCK},
+          {SDL_SCANCODE_KP_7, KEY_KP7}, {SDL_SCANCODE_KP_MINUS, KEY_KPMINUS}, {SDL_SCANCODE_KP_5, KEY_KP5},
+          {SDL_SCANCODE_KP_PLUS, KEY_KPPLUS}, {SDL_SCANCODE_KP_0, KEY_KP0},
+          {SDL_SCANCODE_KP_PERIOD, KEY_KPDOT}, {SDL_SCANCODE_NONUSBACKSLASH, KEY_102ND},
+          {SDL_SCANCODE_F11, KEY_F11}, {SDL_SCANCODE_F12, KEY_F12},
+      },
+      "main block");
+  // Every letter and digit, since a slip inside a run of them is easy to make.
+  const std::array<int, 26> letters = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
+                                       KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
+                                       KEY_S, KEY_T, KEY_U, KEY_V, KEY_W, KEY_X, KEY_Y, KEY_Z};
+  std::vector<KeyCase> runs;
+  for (int i = 0; i < 26; ++i) runs.push_back({SDL_SCANCODE_A + i, letters[i]});
+  for (int i = 0; i < 9; ++i) runs.push_back({SDL_SCANCODE_1 + i, KEY_1 + i});
+  for (int i = 0; i < 10; ++i) runs.push_back({SDL_SCANCODE_F1 + i, KEY_F1 + i});
+  ExpectCodes(runs, "letter, digit or function key");
+}
+
+TEST(KeyTable, ExtendedAndJapaneseKeys) {
+  ExpectCodes(
+      {
+          {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD},
+          {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_KP_ENTER, 0x9C},
+          {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_INSERT, 0xD2},
+          {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_END, 0xCF},
+          {SDL_SCANCODE_PAGEUP, 0xC9}, {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+          {SDL_SCANCODE_PAUSE, 0xC5}, {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC},
+          {SDL_SCANCODE_APPLICATION, 0xDD},
+      },
+      "extended");
+  ExpectCodes(
+      {
+          {SDL_SCANCODE_INTERNATIONAL3, 0x7D}, {SDL_SCANCODE_INTERNATIONAL1, 0x73},
+          {SDL_SCANCODE_INTERNATIONAL4, 0x79}, {SDL_SCANCODE_INTERNATIONAL5, 0x7B},
+          {SDL_SCANCODE_INTERNATIONAL2, 0x70},
+      },
+      "Japanese");
+  ExpectCodes({{SDL_SCANCODE_UNKNOWN, 0}, {SDL_SCANCODE_MUTE, 0}, {-1, 0},
+               {SDL_NUM_SCANCODES, 0}},
+              "unmapped or out of range");
+}
+
+// Two keys may share a code only where they are the same physical position.
+TEST(KeyTable, CodesAreUniqueApartFromSamePositionAliases) {
+  const std::set<int> aliases = {0x29, 0x2B, 0x70, 0xB7};
+  std::map<int, std::vector<int>> byCode;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    const int code = DirectInputCode(scancode);
+    if (code != 0) byCode[code].push_back(scancode);
+  }
+  for (const auto& [code, scancodes] : byCode) {
+    if (aliases.count(code) != 0) continue;
+    EXPECT_EQ(scancodes.size(), 1u) << "code 0x" << std::hex << code << " is reached from " << std::dec
+                                    << scancodes.size() << " scancodes, first " << scancodes.front();
+  }
+}
+
+TEST(KeyTable, KeyStatesAreExactlyZeroOrOne) {
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> sdl{};
+  sdl[SDL_SCANCODE_A] = 1;
+  sdl[SDL_SCANCODE_RCTRL] = 0xFF;  // any nonzero entry counts as down
+  sdl[SDL_SCANCODE_MUTE] = 1;      // has no code and must not show anywhere
+  std::array<std::uint8_t, KeyStateCount> keys;
+  keys.fill(7);
+  TranslateKeyboardState(sdl.data(), static_cast<int>(sdl.size()), keys.data());
+  for (int code = 0; code < KeyStateCount; ++code) {
+    const int expected = (code == 0x1E || code == 0x9D) ? 1 : 0;
+    EXPECT_EQ(keys[static_cast<std::size_t>(code)], expected) << "entry 0x" << std::hex << code;
+  }
+
+  // A shorter state array is read only as far as it goes.
+  std::array<std::uint8_t, SDL_SCANCODE_A + 1> shortState{};
+  shortState[SDL_SCANCODE_A] = 1;
+  TranslateKeyboardState(shortState.data(), static_cast<int>(shortState.size()), keys.data());
+  EXPECT_EQ(keys[0x1E], 1);
+  EXPECT_EQ(keys[0x9D], 0);
+}
+}  // namespace

@@ -1,0 +1,302 @@
+"""Drives the real program in a private X server: its own Xvfb, openbox and US keymap,
+with keys, screenshots, window geometry, CPU use and window-manager actions for tests.
+
+Every wait polls a condition until a generous time-out; nothing relies on a fixed sleep.
+Python 3 standard library only."""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+WAIT = 30.0  # seconds; generous, since sanitizer builds on a busy machine start slowly
+WINDOW_TITLE = "DxLib"
+SHEET = "gliv.png"
+
+
+class HarnessError(AssertionError):
+    pass
+
+
+def wait_for(condition, timeout=WAIT, message="condition", interval=0.02):
+    """Returns the first truthy value of condition(), or fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.0f} s waiting for {message}")
+        time.sleep(interval)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: if the test process dies, the kernel ends the child
+    # too, so no X server or program outlives a crashed test.
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+class Screenshot:
+    """A window's client area as 0xRRGGBB integers, row by row."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    def pixel(self, x, y):
+        return self.pixels[y * self.width + x]
+
+    def __eq__(self, other):
+        return (self.width, self.height, self.pixels) == (other.width, other.height, other.pixels)
+
+
+def parse_xwd(data):
+    """Reads an XWD (version 7) Z-pixmap image of 24 or 32 bits per pixel."""
+    if len(data) < 100:
+        raise HarnessError(f"xwd output too short ({len(data)} bytes)")
+    header = struct.unpack(">25I", data[:100])
+    (header_size, version, pixmap_format, _depth, width, height, _xoffset, byte_order, _unit,
+     _bit_order, _pad, bits_per_pixel, bytes_per_line, _visual, red_mask, green_mask, blue_mask,
+     _bits_rgb, _entries, ncolors) = header[:20]
+    if version != 7 or pixmap_format != 2 or bits_per_pixel not in (24, 32):
+        raise HarnessError(f"unsupported xwd: version {version}, format {pixmap_format}, "
+                           f"{bits_per_pixel} bits per pixel")
+    offset = header_size + ncolors * 12
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+
+    def shift(mask):
+        return (mask & -mask).bit_length() - 1
+
+    shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
+    pixels = []
+    for y in range(height):
+        row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
+        if len(row) < width * step:
+            raise HarnessError("xwd output truncated")
+        for x in range(0, width * step, step):
+            value = int.from_bytes(row[x:x + step], order)
+            r, g, b = (((value & mask) >> s) & 0xFF for mask, s in shifts)
+            pixels.append((r << 16) | (g << 8) | b)
+    return Screenshot(width, height, pixels)
+
+
+class Program:
+    """One running copy of the program."""
+
+    def __init__(self, session, process, workdir, log_path):
+        self.session, self.process, self.workdir, self.log_path = session, process, workdir, log_path
+        self.window = None
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def log(self):
+        with open(self.log_path, errors="replace") as log:
+            return log.read()
+
+    def wait_window(self, timeout=WAIT):
+        """Waits until the program's window is mapped and returns its id."""
+
+        def find():
+            if not self.running():
+                raise HarnessError(f"program exited with {self.process.returncode} before showing its "
+                                   f"window:\n{self.log()}")
+            found = self.session.x("xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$",
+                                   check=False)
+            ids = [int(line) for line in found.split()]
+            return ids[0] if ids else None
+
+        self.window = wait_for(find, timeout, "the program's window")
+        return self.window
+
+    def wait_exit(self, timeout=WAIT):
+        """Waits for the program to end and returns its exit code (255 for -1)."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"program still running after {timeout:.0f} s") from None
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    # Keys go through XTEST to the focused window, as a person would press them.
+    def key_down(self, key):
+        self.session.x("xdotool", "keydown", key)
+
+    def key_up(self, key):
+        self.session.x("xdotool", "keyup", key)
+
+    def tap(self, key):
+        self.session.x("xdotool", "key", key)
+
+    def activate(self):
+        """Gives the window the input focus through the window manager."""
+        self.session.activate(self.window)
+
+    def minimise(self):
+        self.session.x("xdotool", "windowminimize", "--sync", str(self.window))
+
+    def screenshot(self):
+        data = self.session.x_bytes("xwd", "-silent", "-id", str(self.window))
+        return parse_xwd(data)
+
+    def geometry(self):
+        """The client area: x, y of its top-left on the screen, width, height."""
+        info = self.session.x("xwininfo", "-id", str(self.window))
+
+        def field(name):
+            return int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+
+        return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
+                "width": field("Width"), "height": field("Height")}
+
+    def property(self, name):
+        return self.session.x("xprop", "-id", str(self.window), name)
+
+    def frame_extents(self):
+        """Left, right, top and bottom decoration sizes set by the window manager."""
+        text = self.property("_NET_FRAME_EXTENTS")
+        numbers = [int(n) for n in re.findall(r"\d+", text.split("=", 1)[-1])]
+        return numbers if len(numbers) == 4 else [0, 0, 0, 0]
+
+    def click_close_box(self):
+        """Clicks the close button at the right end of openbox's title bar."""
+        geometry = self.geometry()
+        _left, right, top, _bottom = self.frame_extents()
+        if top < 8:
+            raise HarnessError("the window has no title bar to click")
+        x = geometry["x"] + geometry["width"] + right - 9
+        y = geometry["y"] - top // 2
+        self.session.x("xdotool", "mousemove", "--sync", str(x), str(y))
+        self.session.x("xdotool", "click", "1")
+
+    def cpu_seconds(self):
+        with open(f"/proc/{self.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        # utime and stime, fields 14 and 15 of the line, in clock ticks.
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def cpu_percent(self, interval=2.0):
+        """Share of one core the process used over the next `interval` seconds."""
+        start_cpu, start = self.cpu_seconds(), time.monotonic()
+        time.sleep(interval)  # the measuring interval itself
+        return 100.0 * (self.cpu_seconds() - start_cpu) / (time.monotonic() - start)
+
+
+class Session:
+    """A private X display with a window manager; `with Session() as s:` tears it all down."""
+
+    def __init__(self, copy_sheet=True):
+        self.copy_sheet = copy_sheet
+        self.binary = os.environ.get("PATTERNBED_BIN", "")
+        self.assets = os.environ.get("PATTERNBED_ASSETS", "")
+        self.children = []  # every process started, ended in reverse order
+        self.programs = []
+        self.other_window = None
+
+    def __enter__(self):
+        if not os.access(self.binary, os.X_OK):
+            raise HarnessError(f"PATTERNBED_BIN is not an executable: {self.binary!r}")
+        self.root = tempfile.mkdtemp(prefix="patternbed-window-")
+        try:
+            self._start_display()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *_):
+        for process in reversed(self.children):
+            if process.poll() is None:
+                process.kill()
+            try:
+                process.wait(WAIT)
+            except subprocess.TimeoutExpired:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
+
+    def _spawn(self, command, env=None, cwd=None, stdout=subprocess.DEVNULL, pass_fds=()):
+        process = subprocess.Popen(command, env=env or self.env, cwd=cwd or self.root, stdin=subprocess.DEVNULL,
+                                   stdout=stdout, stderr=subprocess.STDOUT if stdout != subprocess.DEVNULL
+                                   else subprocess.DEVNULL, pass_fds=pass_fds, preexec_fn=_die_with_parent)
+        self.children.append(process)
+        return process
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                              "-nolisten", "tcp", "-noreset"], env=dict(os.environ), pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number.isdigit():
+            raise HarnessError(f"Xvfb did not report a display (exit {server.poll()})")
+        runtime = os.path.join(self.root, "runtime")
+        os.mkdir(runtime, 0o700)
+        self.env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
+                        XDG_CONFIG_HOME=os.path.join(self.root, "config"))
+        self.env.pop("WAYLAND_DISPLAY", None)
+        # Sanitizer builds: leaks inside system libraries are listed in tests/lsan.supp.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
+        if os.path.exists(suppressions) and "suppressions=" not in self.env.get("LSAN_OPTIONS", ""):
+            options = self.env.get("LSAN_OPTIONS", "")
+            self.env["LSAN_OPTIONS"] = f"{options}:suppressions={os.path.abspath(suppressions)}".lstrip(":")
+        self._spawn(["openbox", "--sm-disable"])
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                 message="openbox to manage the display")
+        self.x("setxkbmap", "us")
+
+    def x(self, *command, check=True):
+        """Runs an X tool on this display and returns its standard output as text."""
+        return self.x_bytes(*command, check=check).decode(errors="replace")
+
+    def x_bytes(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=WAIT)
+        if check and result.returncode != 0:
+            raise HarnessError(f"{' '.join(command)} failed ({result.returncode}): "
+                               f"{result.stderr.decode(errors='replace')}")
+        return result.stdout
+
+    def launch(self, wait_window=True, env=None):
+        """Starts a copy in a fresh working directory holding the sprite sheet (if any)."""
+        workdir = tempfile.mkdtemp(prefix="run-", dir=self.root)
+        sheet = os.path.join(self.assets, SHEET)
+        if self.copy_sheet and os.path.isfile(sheet):
+            shutil.copy(sheet, workdir)
+        log_path = os.path.join(workdir, "program.log")
+        with open(log_path, "wb") as log:
+            process = self._spawn([self.binary], env=dict(self.env, **(env or {})), cwd=workdir, stdout=log)
+        program = Program(self, process, workdir, log_path)
+        self.programs.append(program)
+        if wait_window:
+            program.wait_window()
+        return program
+
+    def active_window(self):
+        text = self.x("xdotool", "getactivewindow", check=False).strip()
+        return int(text) if text.isdigit() else None
+
+    def activate(self, window):
+        self.x("xdotool", "windowactivate", "--sync", str(window))
+        wait_for(lambda: self.active_window() == window, message=f"window {window} to have the focus")
+
+    def focus_other(self):
+        """Moves the focus to another window (an xlogo beside the program's window)."""
+        if self.other_window is None:
+            self._spawn(["xlogo", "-geometry", "100x100+0+0"])
+            found = wait_for(lambda: self.x("xdotool", "search", "--onlyvisible", "--class", "xlogo",
+                                            check=False).split(), message="the xlogo window")
+            self.other_window = int(found[0])
+        self.activate(self.other_window)

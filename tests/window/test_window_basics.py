@@ -1,0 +1,135 @@
+"""The real window under Xvfb and openbox: its title and size, the single running copy,
+every way to end the program, and its idle behaviour while another window has the focus."""
+
+import signal
+import sys
+import time
+import unittest
+
+from harness import WAIT, Session, wait_for
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+
+
+def end_with_escape(program):
+    # Held until the program is gone: a quick tap could fall between two key reads.
+    program.key_down("Escape")
+    try:
+        return program.wait_exit()
+    finally:
+        program.key_up("Escape")
+
+
+class WindowBasics(unittest.TestCase):
+    def test_window_is_a_fixed_640_by_480_dxlib_window_in_the_middle(self):
+        with Session() as session:
+            program = session.launch()
+            geometry = program.geometry()
+            self.assertEqual((geometry["width"], geometry["height"]), (640, 480), geometry)
+            self.assertIn('WM_NAME(STRING) = "DxLib"', program.property("WM_NAME"))
+            self.assertIn('_NET_WM_NAME(UTF8_STRING) = "DxLib"', program.property("_NET_WM_NAME"))
+            hints = program.property("WM_NORMAL_HINTS")
+            self.assertIn("minimum size: 640 by 480", hints, "not resizable: minimum equals maximum")
+            self.assertIn("maximum size: 640 by 480", hints)
+            # Centred on the desktop, give or take the window manager's title bar and border.
+            left, right, top, bottom = program.frame_extents()
+            centre_x = geometry["x"] + 320 + (right - left) / 2
+            centre_y = geometry["y"] + 240 + (bottom - top) / 2
+            self.assertLessEqual(abs(centre_x - SCREEN_WIDTH / 2), 2, geometry)
+            self.assertLessEqual(abs(centre_y - SCREEN_HEIGHT / 2), 2, geometry)
+            self.assertEqual(end_with_escape(program), 0)
+
+    def test_second_copy_is_refused_at_once_while_the_first_runs(self):
+        with Session() as session:
+            first = session.launch()
+            started = time.monotonic()
+            second = session.launch(wait_window=False)
+            code = second.wait_exit()
+            elapsed = time.monotonic() - started
+            print(f"second copy refused after {elapsed * 1000:.0f} ms", file=sys.stderr)
+            self.assertEqual(code, 255, second.log())
+            self.assertTrue(first.running(), "the first copy must keep running")
+            windows = session.x("xdotool", "search", "--name", "^DxLib$", check=False).split()
+            self.assertEqual(len(windows), 1, f"windows titled DxLib: {windows}")
+            self.assertEqual(end_with_escape(first), 0)
+            # The lock goes with the first copy, so a new one runs.
+            third = session.launch()
+            self.assertEqual(end_with_escape(third), 0)
+
+    def test_every_way_to_end_exits_with_zero(self):
+        def close_box(program, session):
+            program.click_close_box()
+
+        def alt_f4(program, session):
+            program.key_down("alt+F4")
+            program.key_up("alt+F4")
+
+        def terminate(program, session):
+            program.signal(signal.SIGTERM)
+
+        def interrupt(program, session):
+            program.signal(signal.SIGINT)
+
+        def terminate_while_frozen(program, session):
+            session.focus_other()
+            program.signal(signal.SIGTERM)
+
+        cases = [("close box", close_box), ("Alt+F4", alt_f4), ("SIGTERM", terminate),
+                 ("SIGINT (Ctrl+C)", interrupt), ("SIGTERM while another window has the focus",
+                                                  terminate_while_frozen)]
+        with Session() as session:
+            for name, end in cases:
+                with self.subTest(name):
+                    program = session.launch()
+                    program.activate()
+                    end(program, session)
+                    code = program.wait_exit()
+                    self.assertEqual(code, 0, f"{name}: exit code {code}\n{program.log()}")
+            with self.subTest("Escape"):
+                program = session.launch()
+                program.activate()
+                self.assertEqual(end_with_escape(program), 0, program.log())
+
+    def test_a_new_copy_starts_after_kill_9(self):
+        with Session() as session:
+            program = session.launch()
+            program.signal(signal.SIGKILL)
+            self.assertEqual(program.wait_exit(), -signal.SIGKILL)
+            wait_for(lambda: not session.x("xdotool", "search", "--name", "^DxLib$", check=False).split(),
+                     message="the killed copy's window to go")
+            again = session.launch()
+            self.assertEqual(end_with_escape(again), 0, again.log())
+
+    def test_light_on_the_processor_and_idle_while_frozen(self):
+        def other_window(program, session):
+            session.focus_other()
+
+        def minimised(program, session):
+            program.minimise()
+
+        cases = [("another window has the focus", other_window, True), ("minimised", minimised, False)]
+        with Session() as session:
+            for name, freeze, visible in cases:
+                with self.subTest(name):
+                    program = session.launch()
+                    program.activate()
+                    running = program.cpu_percent(2.0)
+                    print(f"running: {running:.1f}% of a core", file=sys.stderr)
+                    self.assertLess(running, 50.0, "while running")
+
+                    freeze(program, session)
+                    wait_for(lambda: program.cpu_percent(1.0) < 5.0, message=f"the program to idle ({name})")
+                    before = program.screenshot() if visible else None
+                    frozen = program.cpu_percent(2.0)
+                    print(f"{name}: {frozen:.1f}% of a core", file=sys.stderr)
+                    self.assertLess(frozen, 5.0, f"{name}: a frozen program should sit idle")
+                    if visible:
+                        self.assertTrue(program.screenshot() == before, f"{name}: the picture changed while frozen")
+
+                    # Back in front, the loop runs again: it reads the keys and sees Escape.
+                    program.activate()
+                    self.assertEqual(end_with_escape(program), 0, program.log())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
