@@ -26,6 +26,7 @@ struct MemorySource {
 
 void ReadFromMemory(png_structp png, png_bytep destination, png_size_t length) {
   auto* source = static_cast<MemorySource*>(png_get_io_ptr(png));
+  if (length == 0) return;
   if (length > source->size - source->offset) png_error(png, "truncated");
   std::memcpy(destination, source->data + source->offset, length);
   source->offset += length;
