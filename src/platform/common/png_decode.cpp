@@ -91,6 +91,8 @@ bool ReadEnd(png_structp png) {
 bool Decode(png_structp png, png_infop info, DecodedPng& out, PngCrc crc) {
   png_set_user_limits(png, PngMaxSide, PngMaxSide);
   png_set_chunk_malloc_max(png, ChunkMemoryLimit);
+  // Colours are taken as stored, so every chunk beyond IHDR, PLTE, tRNS, IDAT and IEND is
+  // skipped unparsed (its checksum is still checked).
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   if (crc == PngCrc::Ignore) {
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
