@@ -1,11 +1,11 @@
 // The frame pacer against a simulated clock: its rate and its behaviour after stalls,
 // independent of how busy the machine running the test is.
+#include "platform/sdl/frame_pacer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "platform/sdl/frame_pacer.h"
 
 namespace {
 constexpr std::uint64_t TicksPerSecond = 1000000000;  // nanoseconds, like SDL's counter on Linux
@@ -60,8 +60,8 @@ TEST_F(FramePacerTest, HoldsTheRefreshRateEverySecond) {
     for (std::uint64_t second = 0; second < 3; ++second) {
       const int count = CountIn(releases, second * TicksPerSecond, (second + 1) * TicksPerSecond);
       EXPECT_NEAR(count, c.expectedPerSecond, 1)
-          << "refresh " << c.refreshRate << ", frame cost " << c.frameCost / Milliseconds << " ms, second "
-          << second << ": expected " << c.expectedPerSecond << " frames, got " << count;
+          << "refresh " << c.refreshRate << ", frame cost " << c.frameCost / Milliseconds << " ms, second " << second
+          << ": expected " << c.expectedPerSecond << " frames, got " << count;
     }
   }
 }
@@ -72,8 +72,8 @@ TEST_F(FramePacerTest, ReleasesCloseToEachDeadline) {
   for (std::size_t i = 1; i < releases.size(); ++i) {
     const std::uint64_t deadline = releases[0] + i * TicksPerSecond / 60;
     ASSERT_GE(releases[i], deadline) << "frame " << i << " released before its deadline";
-    EXPECT_LT(releases[i] - deadline, 10000u) << "frame " << i << " released "
-                                               << (releases[i] - deadline) << " ns after its deadline";
+    EXPECT_LT(releases[i] - deadline, 10000u)
+        << "frame " << i << " released " << (releases[i] - deadline) << " ns after its deadline";
   }
 }
 

@@ -1,5 +1,7 @@
 // The single-instance lock: one holder at a time, nothing stale after a crash, and no
 // trust in whatever else sits at the lock file's place.
+#include "platform/sdl/instance_lock.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,9 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
-
-#include "platform/sdl/instance_lock.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -28,6 +29,22 @@ const char* Name(InstanceLockResult result) {
       return "Unavailable";
   }
   return "?";
+}
+
+// Names, types, modes and sizes in `dir` apart from `except`: shows any file created or
+// changed through a planted link.
+std::string Listing(const fs::path& dir, const fs::path& except) {
+  std::set<std::string> lines;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path() == except) continue;
+    struct stat info {};
+    lstat(entry.path().c_str(), &info);
+    lines.insert(entry.path().filename().string() + " " + std::to_string(info.st_mode) + " " +
+                 std::to_string(info.st_size) + "\n");
+  }
+  std::string listing;
+  for (const std::string& line : lines) listing += line;
+  return listing;
 }
 
 class InstanceLockTest : public ::testing::Test {
@@ -62,8 +79,8 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
   };
   const Case cases[] = {
       {"fresh runtime folder", [](const fs::path&, const fs::path&) {}, false, false, false, true},
-      {"existing lock file", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }, false,
-       false, false, true},
+      {"existing lock file", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }, false, false, false,
+       true},
       {"no runtime folder", [](const fs::path&, const fs::path&) {}, false, true, false, false},
       {"relative runtime folder", [](const fs::path&, const fs::path&) {}, true, false, false, false},
       {"symlink planted at the lock place",
@@ -73,14 +90,13 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
        },
        false, false, false, false},
       {"dangling symlink planted at the lock place",
-       [](const fs::path& p, const fs::path& d) { fs::create_symlink(d / "nowhere", p); }, false, false, false,
-       false},
-      {"directory at the lock place", [](const fs::path& p, const fs::path&) { fs::create_directory(p); },
-       false, false, false, false},
-      {"fifo at the lock place", [](const fs::path& p, const fs::path&) { mkfifo(p.c_str(), 0600); }, false,
-       false, false, false},
-      {"lock file owned by someone else", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; },
-       false, false, true, false},
+       [](const fs::path& p, const fs::path& d) { fs::create_symlink(d / "nowhere", p); }, false, false, false, false},
+      {"directory at the lock place", [](const fs::path& p, const fs::path&) { fs::create_directory(p); }, false, false,
+       false, false},
+      {"fifo at the lock place", [](const fs::path& p, const fs::path&) { mkfifo(p.c_str(), 0600); }, false, false,
+       false, false},
+      {"lock file owned by someone else", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }, false,
+       false, true, false},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -88,6 +104,7 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
     fs::create_directory(caseDir);
     const fs::path lockPath = caseDir / (name_ + ".lock");
     c.prepare(lockPath, caseDir);
+    const std::string before = Listing(caseDir, lockPath);
     const std::string relative = "relative/folder";
     const char* dir = c.noDir ? nullptr : c.relativeDir ? relative.c_str() : caseDir.c_str();
     const uid_t uid = c.foreignOwner ? geteuid() + 1 : geteuid();
@@ -100,21 +117,17 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
     EXPECT_EQ(secondResult, InstanceLockResult::HeldElsewhere) << c.name << ": second got " << Name(secondResult);
     EXPECT_EQ(second.descriptor, -1) << c.name;
 
-    struct stat info {};
-    const bool fileThere = lstat(lockPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    EXPECT_EQ(fileThere && first.descriptor >= 0 && [&] {
-      struct stat held {};
-      return fstat(first.descriptor, &held) == 0 && held.st_ino == info.st_ino;
-    }(), c.usesFile) << c.name << ": expected the lock " << (c.usesFile ? "in" : "outside") << " the file";
+    struct stat atPlace {};
+    struct stat held {};
+    const bool heldAtPlace = lstat(lockPath.c_str(), &atPlace) == 0 && first.descriptor >= 0 &&
+                             fstat(first.descriptor, &held) == 0 && held.st_dev == atPlace.st_dev &&
+                             held.st_ino == atPlace.st_ino;
+    EXPECT_EQ(heldAtPlace, c.usesFile) << c.name << ": expected the lock " << (c.usesFile ? "in" : "outside")
+                                       << " whatever sits at the lock's place";
     if (c.usesFile) {
-      EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name << ": mode " << std::oct << (info.st_mode & 0777);
+      EXPECT_EQ(atPlace.st_mode & 0777, 0600u) << c.name << ": mode " << std::oct << (atPlace.st_mode & 0777);
     }
-    if (fs::exists(caseDir / "target")) {
-      std::ifstream target(caseDir / "target");
-      std::string content;
-      target >> content;
-      EXPECT_EQ(content, "keep") << c.name << ": the link's target was written";
-    }
+    EXPECT_EQ(Listing(caseDir, lockPath), before) << c.name << ": something beside the lock file changed";
 
     ReleaseInstanceLock(first);
     const InstanceLockResult again = Acquire(second, dir, uid);

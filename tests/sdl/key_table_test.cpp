@@ -1,5 +1,7 @@
 // The scancode table: SDL's physical key positions land on their PC set-1 codes, checked
 // against Linux's evdev numbering (equal to set 1 for codes 1-88) and the extended keys.
+#include "platform/sdl/key_table.h"
+
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -10,8 +12,6 @@
 #include <set>
 #include <vector>
 
-#include "platform/sdl/key_table.h"
-
 namespace {
 struct KeyCase {
   int scancode;
@@ -21,11 +21,13 @@ struct KeyCase {
 void ExpectCodes(const std::vector<KeyCase>& cases, const char* what) {
   for (const KeyCase& c : cases) {
     const int got = DirectInputCode(c.scancode);
-    EXPECT_EQ(got, c.expected) << what << " scancode " << c.scancode << ": expected 0x" << std::hex << c.expected << ", got 0x" << got;
+    EXPECT_EQ(got, c.expected) << what << " scancode " << c.scancode << ": expected 0x" << std::hex << c.expected
+                               << ", got 0x" << got;
   }
 }
 
 TEST(KeyTable, MainBlockMatchesEvdevNumbering) {
+  // clang-format off
   ExpectCodes(
       {
           {SDL_SCANCODE_ESCAPE, KEY_ESC}, {SDL_SCANCODE_1, KEY_1}, {SDL_SCANCODE_0, KEY_0},
@@ -49,6 +51,7 @@ TEST(KeyTable, MainBlockMatchesEvdevNumbering) {
           {SDL_SCANCODE_F11, KEY_F11}, {SDL_SCANCODE_F12, KEY_F12},
       },
       "main block");
+  // clang-format on
   // Every letter and digit, since a slip inside a run of them is easy to make.
   const std::array<int, 26> letters = {KEY_A, KEY_B, KEY_C, KEY_D, KEY_E, KEY_F, KEY_G, KEY_H, KEY_I,
                                        KEY_J, KEY_K, KEY_L, KEY_M, KEY_N, KEY_O, KEY_P, KEY_Q, KEY_R,
@@ -61,6 +64,7 @@ TEST(KeyTable, MainBlockMatchesEvdevNumbering) {
 }
 
 TEST(KeyTable, ExtendedAndJapaneseKeys) {
+  // clang-format off
   ExpectCodes(
       {
           {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD},
@@ -79,8 +83,8 @@ TEST(KeyTable, ExtendedAndJapaneseKeys) {
           {SDL_SCANCODE_INTERNATIONAL2, 0x70},
       },
       "Japanese");
-  ExpectCodes({{SDL_SCANCODE_UNKNOWN, 0}, {SDL_SCANCODE_MUTE, 0}, {-1, 0},
-               {SDL_NUM_SCANCODES, 0}},
+  // clang-format on
+  ExpectCodes({{SDL_SCANCODE_UNKNOWN, 0}, {SDL_SCANCODE_MUTE, 0}, {-1, 0}, {SDL_NUM_SCANCODES, 0}},
               "unmapped or out of range");
 }
 

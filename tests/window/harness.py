@@ -35,11 +35,14 @@ def wait_for(condition, timeout=WAIT, message="condition", interval=0.02):
         time.sleep(interval)
 
 
-def _die_with_parent():
+def _prepare_child():
     # Runs in the child before exec: if the test process dies, the kernel ends the child
-    # too, so no X server or program outlives a crashed test.
+    # too, so no X server or program outlives a crashed test; and Ctrl+C and SIGTERM reach
+    # the child with their default handling even if this test runs with them ignored.
     PR_SET_PDEATHSIG = 1
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
 
 
 class Screenshot:
@@ -229,7 +232,7 @@ class Session:
     def _spawn(self, command, env=None, cwd=None, stdout=subprocess.DEVNULL, pass_fds=()):
         process = subprocess.Popen(command, env=env or self.env, cwd=cwd or self.root, stdin=subprocess.DEVNULL,
                                    stdout=stdout, stderr=subprocess.STDOUT if stdout != subprocess.DEVNULL
-                                   else subprocess.DEVNULL, pass_fds=pass_fds, preexec_fn=_die_with_parent)
+                                   else subprocess.DEVNULL, pass_fds=pass_fds, preexec_fn=_prepare_child)
         self.children.append(process)
         return process
 
@@ -288,9 +291,14 @@ class Session:
         text = self.x("xdotool", "getactivewindow", check=False).strip()
         return int(text) if text.isdigit() else None
 
+    def viewable(self, window):
+        return "Map State: IsViewable" in self.x("xwininfo", "-id", str(window), check=False)
+
     def activate(self, window):
+        """Brings the window to the front with the focus, restoring it if minimised."""
         self.x("xdotool", "windowactivate", "--sync", str(window))
-        wait_for(lambda: self.active_window() == window, message=f"window {window} to have the focus")
+        wait_for(lambda: self.active_window() == window and self.viewable(window),
+                 message=f"window {window} to be shown with the focus")
 
     def focus_other(self):
         """Moves the focus to another window (an xlogo beside the program's window)."""

@@ -6,9 +6,20 @@ import sys
 import time
 import unittest
 
-from harness import WAIT, Session, wait_for
+from harness import HarnessError, Session, wait_for
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+
+
+def picture_moves(program, within=2.0):
+    """Whether the window's picture changes within a short look (it stays still while the
+    program draws nothing that moves)."""
+    first = program.screenshot()
+    try:
+        wait_for(lambda: program.screenshot() != first, timeout=within, message="the picture to change")
+        return True
+    except HarnessError:
+        return False
 
 
 def end_with_escape(program):
@@ -113,6 +124,7 @@ class WindowBasics(unittest.TestCase):
                 with self.subTest(name):
                     program = session.launch()
                     program.activate()
+                    moving = picture_moves(program)
                     running = program.cpu_percent(2.0)
                     print(f"running: {running:.1f}% of a core", file=sys.stderr)
                     self.assertLess(running, 50.0, "while running")
@@ -126,8 +138,11 @@ class WindowBasics(unittest.TestCase):
                     if visible:
                         self.assertTrue(program.screenshot() == before, f"{name}: the picture changed while frozen")
 
-                    # Back in front, the loop runs again: it reads the keys and sees Escape.
+                    # Back in front, the loop runs again: the picture moves on if it moved
+                    # before, and the keys are read, so Escape ends it.
                     program.activate()
+                    if moving:
+                        self.assertTrue(picture_moves(program), f"{name}: the picture did not move on")
                     self.assertEqual(end_with_escape(program), 0, program.log())
 
 

@@ -7,8 +7,8 @@
 // The counter and the sleep the pacer waits with; the SDL backend passes the performance
 // counter and SDL_Delay(1), tests a simulated clock.
 struct PacerClock {
-  std::uint64_t (*now)();           // a steady counter
-  std::uint64_t ticksPerSecond;     // the counter's rate
+  std::uint64_t (*now)();        // a steady counter
+  std::uint64_t ticksPerSecond;  // the counter's rate
   void (*sleepAboutOneMillisecond)();
 };
 

@@ -44,8 +44,8 @@ InstanceLockResult BindAbstractSocket(const char* name, uid_t uid, int& descript
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   // sun_path[0] stays 0, which puts the name in the abstract namespace.
-  const int written = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "%s-%lu", name,
-                                    static_cast<unsigned long>(uid));
+  const int written =
+      std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1, "%s-%lu", name, static_cast<unsigned long>(uid));
   if (written < 0 || static_cast<std::size_t>(written) >= sizeof address.sun_path - 1) {
     return InstanceLockResult::Unavailable;
   }
@@ -62,8 +62,7 @@ InstanceLockResult BindAbstractSocket(const char* name, uid_t uid, int& descript
 }
 }  // namespace
 
-InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name,
-                                       uid_t uid) {
+InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name, uid_t uid) {
   if (lock.descriptor >= 0) return InstanceLockResult::Acquired;
   // A relative or empty folder name is not a private folder and is ignored.
   if (runtimeDir != nullptr && runtimeDir[0] == '/') {

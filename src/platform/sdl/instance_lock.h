@@ -9,16 +9,15 @@ struct InstanceLock {
 };
 
 enum class InstanceLockResult {
-  Acquired,     // this process now holds the lock
+  Acquired,       // this process now holds the lock
   HeldElsewhere,  // another process of this user holds it
-  Unavailable,  // no lock could be set up; running anyway could let two copies run
+  Unavailable,    // no lock could be set up; running anyway could let two copies run
 };
 
 // Takes the lock named `name` for user `uid`: a file `<runtimeDir>/<name>.lock` when
 // runtimeDir is an absolute path (normally $XDG_RUNTIME_DIR) and the file there is a
 // regular file of that user, otherwise an abstract unix socket "<name>-<uid>".
-InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name,
-                                       uid_t uid);
+InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name, uid_t uid);
 
 // Lets the next copy run. Harmless when the lock is not held.
 void ReleaseInstanceLock(InstanceLock& lock);

@@ -14,6 +14,7 @@ struct KeyPair {
 
 // Set-1 codes below 0x80 are single-byte make codes; 0x80 and up are the E0-prefixed
 // (extended) keys with the prefix folded into the top bit, as DirectInput numbers them.
+// clang-format off
 constexpr KeyPair KeyPairs[] = {
     {SDL_SCANCODE_ESCAPE, 0x01},
     {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03}, {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05},
@@ -72,6 +73,7 @@ constexpr KeyPair KeyPairs[] = {
     {SDL_SCANCODE_LGUI, 0xDB}, {SDL_SCANCODE_RGUI, 0xDC}, {SDL_SCANCODE_APPLICATION, 0xDD},
     {SDL_SCANCODE_POWER, 0xDE}, {SDL_SCANCODE_SLEEP, 0xDF},
 };
+// clang-format on
 
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> BuildTable() {
   std::array<std::uint8_t, SDL_NUM_SCANCODES> table{};

@@ -16,12 +16,15 @@
 namespace {
 constexpr const char* WindowTitle = "DxLib";
 constexpr const char* LockName = "patternbed";
+// Longest sleep between looks at a frozen window. Window events and quit signals end the
+// sleep at once, so a longer step only saves wake-ups: 1 ms steps cost about 2.5% of a core.
+constexpr int FrozenWaitMilliseconds = 10;
 
 struct SdlBackend {
   bool windowed = true;
   SDL_Window* window = nullptr;
-  bool closed = false;  // the window was closed or a quit arrived; stays set
-  bool active = true;   // focused, neither minimised nor hidden
+  bool closed = false;            // the window was closed or a quit arrived; stays set
+  bool active = true;             // focused, neither minimised nor hidden
   int framePlacementChecks = 60;  // pumps left in which to centre the framed window
   InstanceLock lock;
   FramePacer pacer;
@@ -107,8 +110,8 @@ void CopyFrameToSurface(SDL_Surface* surface) {
                   static_cast<std::size_t>(width) * sizeof(ColorValue));
     }
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format,
-                      surface->pixels, surface->pitch);
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format, surface->pixels,
+                      surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
@@ -131,8 +134,7 @@ void CentreWindowFrame() {
   int bottom = 0;
   int right = 0;
   SDL_Rect desktop{};
-  if (SDL_GetWindowBordersSize(Backend.window, &top, &left, &bottom, &right) != 0 ||
-      top + left + bottom + right == 0 ||
+  if (SDL_GetWindowBordersSize(Backend.window, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0 ||
       SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Backend.window), &desktop) != 0) {
     return;
   }
@@ -157,7 +159,7 @@ void WaitWhileInactive() {
   if (Backend.window == nullptr || Backend.active || Backend.closed) return;
   SDL_Event event;
   while (!Backend.active && !Backend.closed) {
-    if (SDL_WaitEventTimeout(&event, 1) != 0) HandleEvent(event);
+    if (SDL_WaitEventTimeout(&event, FrozenWaitMilliseconds) != 0) HandleEvent(event);
   }
   // The frozen time must not be made up by a burst of frames.
   RestartPacer(Backend.pacer);
