@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-constexpr int CacheSlots = 1024;           // a power of two, for the hash below
+constexpr int CacheSlots = 1024;                // a power of two, for the hash below
 constexpr int CacheLimit = CacheSlots * 3 / 4;  // emptied when this full, keeping probes short
 
 struct CacheSlot {
