@@ -1,18 +1,62 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in the release build,
-# once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: the release build (unit, headless
+# soak, real windows under Xvfb, benchmark smoke run), the same tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, short fuzzing runs, and valgrind.
 set -euo pipefail
 cd "$(dirname "$0")"
+root=$(pwd)
 
 ./scripts/install-deps.sh --test
 jobs=$(nproc)
+stage() { printf '\n=== %s\n' "$*"; }
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_WERROR=ON -DPATTERNBED_TESTS=ON >/dev/null
+stage "release build"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_WERROR=ON -DPATTERNBED_TESTS=ON \
+  -DPATTERNBED_BENCH=ON -DPATTERNBED_TEST_DIRS= >/dev/null
 cmake --build build -j "$jobs"
+
+stage "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+if [ -x build/bench/patternbed-bench ]; then
+  stage "benchmark smoke run (figures in the README come from longer runs)"
+  build/bench/patternbed-bench --benchmark_min_time=0.05
+fi
+
+stage "sanitizer build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPATTERNBED_WERROR=ON -DPATTERNBED_TESTS=ON \
-  -DPATTERNBED_SANITIZE=ON >/dev/null
+  -DPATTERNBED_SANITIZE=ON -DPATTERNBED_TEST_DIRS= >/dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+
+stage "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
+PATTERNBED_SOAK_FRAMES=${PATTERNBED_SOAK_FRAMES_SANITIZED:-20000} \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+stage "fuzzing (short runs; see the README for long ones)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_WERROR=ON \
+  -DPATTERNBED_TESTS=OFF -DPATTERNBED_SANITIZE=ON -DPATTERNBED_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+for target in png text; do
+  corpus=$(mktemp -d)
+  seeds=()
+  [ -d "fuzz/seeds/$target" ] && seeds=("fuzz/seeds/$target")
+  status=0
+  "build-fuzz/fuzz/${target}_fuzz" -max_total_time="${PATTERNBED_FUZZ_SECONDS:-30}" -max_len=4096 \
+    -print_final_stats=1 "$corpus" "${seeds[@]}" >"$corpus.log" 2>&1 || status=$?
+  grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$corpus.log" | sed "s/^/${target}_fuzz: /" || true
+  [ "$status" -eq 0 ] || tail -50 "$corpus.log"
+  rm -rf "$corpus" "$corpus.log"
+  [ "$status" -eq 0 ]
+done
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+
+stage "valgrind"
+for binary in core/frame_loop_test core/controls_test core/bullet_test sheet/sheet_tests text/text_tests; do
+  valgrind --error-exitcode=1 --quiet "build/tests/$binary" --gtest_brief=1 >/dev/null
+  echo "valgrind clean: $binary"
+done
+
+stage "all tests passed"
