@@ -90,13 +90,8 @@ def wait_presenting(program):
 
 
 def wait_changed(program, box, before, message):
-    """Waits until the box shows something other than `before`; returns the new pixels."""
-
-    def changed():
-        now = box_pixels(program.screenshot(), box)
-        return now if now != before else None
-
-    return wait_for(changed, message=message, interval=0.05)
+    """Waits until the box shows something other than the pixels `before`; returns that screenshot."""
+    return wait_screenshot(program, lambda shot: box_pixels(shot, box) != before, message)
 
 
 def wait_settled(program, box, message, gap=0.6):
@@ -110,6 +105,15 @@ def wait_settled(program, box, message, gap=0.6):
         return now if same else None
 
     return wait_for(settled, message=message, interval=0.0)
+
+
+def screenshots_over(program, seconds, least=3):
+    """Screenshots taken one after another for at least `seconds` (and at least `least` of
+    them): the span over which something must stay the same."""
+    shots, end = [], time.monotonic() + seconds
+    while len(shots) < least or time.monotonic() < end:
+        shots.append(program.screenshot())
+    return shots
 
 
 # --- the sprite sheet ----------------------------------------------------------------------
