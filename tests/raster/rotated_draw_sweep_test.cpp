@@ -63,13 +63,18 @@ std::string Describe(const Draw& d) {
          (d.transparent ? " transparent" : " opaque") + (d.mirrored ? " mirrored" : "");
 }
 
-// Draws onto the background both ways and compares every pixel of the frame.
+// Draws onto the background by the reference and by every available path, and compares
+// every pixel of the frame.
 void ExpectMatchesReference(ImageHandle handle, const Draw& d) {
   FillFrame(Background);
   const Picture expected = ReferenceDraw(CopyFrame(), d.x, d.y, d.scale, d.angle, *FindImage(handle),
                                          d.transparent, d.mirrored);
-  EXPECT_EQ(DrawRotatedImage(d.x, d.y, d.scale, d.angle, handle, d.transparent, d.mirrored), 0);
-  EXPECT_EQ(FrameDifferences(expected), "") << Describe(d);
+  for (RotatedDrawPath path : AvailablePaths()) {
+    UseRotatedDrawPath(path);
+    FillFrame(Background);
+    EXPECT_EQ(DrawRotatedImage(d.x, d.y, d.scale, d.angle, handle, d.transparent, d.mirrored), 0);
+    EXPECT_EQ(FrameDifferences(expected), "") << Describe(d) << " on the " << PathName(path);
+  }
 }
 
 const double Angles[] = {0.0,          pi / 4,         pi / 2,         3 * pi / 4,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "raster/frame_compare.h"
 #include "raster/rotated_fixture.h"
@@ -33,8 +34,10 @@ TEST_F(RotatedDrawTest, QuarterTurnsMoveEveryTexelExactly) {
   const ImageHandle tile = AddTestImage(24, 24, false);
   constexpr int X = 211;
   constexpr int Y = 228;
+  for (RotatedDrawPath path : AvailablePaths()) {
+  UseRotatedDrawPath(path);
   for (const QuarterTurn& turn : QuarterTurns) {
-    SCOPED_TRACE(turn.name);
+    SCOPED_TRACE(std::string(turn.name) + " on the " + PathName(path));
     FillFrame(Background);
     Picture expected(ScreenWidth * ScreenHeight, Background);
     for (int ty = 0; ty < 24; ++ty) {
@@ -46,6 +49,12 @@ TEST_F(RotatedDrawTest, QuarterTurnsMoveEveryTexelExactly) {
     EXPECT_EQ(DrawRotatedImage(X, Y, 1.0, turn.angle, tile, true, false), 0);
     EXPECT_EQ(FrameDifferences(expected), "");
   }
+  }
+}
+
+TEST_F(RotatedDrawTest, FastestAvailablePathIsChosen) {
+  const RotatedDrawPath best = AvailablePaths().back();
+  EXPECT_EQ(CurrentRotatedDrawPath(), best) << "expected the " << PathName(best);
 }
 
 TEST_F(RotatedDrawTest, UnturnedTileCoversTheSquareLeftAndAboveOfItsCentre) {

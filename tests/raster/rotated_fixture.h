@@ -7,6 +7,7 @@
 
 #include "platform/common/frame.h"
 #include "platform/common/images.h"
+#include "platform/common/raster_rotate.h"
 
 // Not black, so that both skipped texels and texels drawn black show.
 constexpr ColorValue Background = 0xFF203040u;
@@ -27,11 +28,38 @@ inline ImageHandle AddTestImage(int width, int height, bool withHoles) {
   return AddImage(width, height, std::move(texels));
 }
 
+// Every way of filling rows that this machine can run, each to be checked against the rule.
+inline std::vector<RotatedDrawPath> AvailablePaths() {
+  std::vector<RotatedDrawPath> paths;
+  for (RotatedDrawPath path : {RotatedDrawPath::Portable, RotatedDrawPath::Avx2, RotatedDrawPath::Avx512}) {
+    if (RotatedDrawPathAvailable(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+inline const char* PathName(RotatedDrawPath path) {
+  switch (path) {
+    case RotatedDrawPath::Avx512:
+      return "AVX-512 path";
+    case RotatedDrawPath::Avx2:
+      return "AVX2 path";
+    case RotatedDrawPath::Portable:
+      break;
+  }
+  return "portable path";
+}
+
 class RotatedDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetImages();
     FillFrame(Background);
   }
-  void TearDown() override { ResetImages(); }
+  void TearDown() override {
+    ResetImages();
+    UseRotatedDrawPath(chosen_);
+  }
+
+ private:
+  RotatedDrawPath chosen_ = CurrentRotatedDrawPath();
 };

@@ -1,5 +1,6 @@
-// The pieces of the rotated image draw: the fixed-point turn it samples with and the kernels
-// that fill one row's span once rotated_draw.cpp has found where that span lies.
+// The pieces of the rotated image draw: the fixed-point turn it samples with, one prepared
+// draw, and the ways of filling its rows that the machine can run. Every way gives the
+// same pixels; rotated_draw.cpp states the rule.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +16,42 @@ constexpr int RotatedTexelShift = 21;
 // scale is not a finite value of at least 2^-20 or the angle is not finite: nothing is drawn.
 bool QuantiseRotation(double scale, double angle, std::int64_t& c, std::int64_t& s);
 
-// One row's run of pixels that all sample inside the image: texel (u >> RotatedTexelShift,
-// v >> RotatedTexelShift) for the first pixel, then u and v move by their steps per pixel.
-struct RotatedSpan {
-  const ColorValue* texels;
-  int width;
-  std::int64_t u;
-  std::int64_t v;
-  std::int64_t uStep;
-  std::int64_t vStep;
-  ColorValue* destination;
-  int count;
+// One draw, checked and quantised. It samples a rectangle of the image (all of it, or only
+// the part with drawn texels when transparent ones are skipped): with U and V as the rule
+// defines them, less the rectangle's own corner, a pixel is drawn when 0 <= U < width 2^21
+// and 0 <= V < height 2^21, with texel origin[ty * stride + tx], or origin[ty * stride - tx]
+// when mirrored, for tx = U >> 21 and ty = V >> 21.
+struct RotatedDraw {
+  const ColorValue* origin;
+  int stride;  // texels per image row
+  int width;   // of the sampled rectangle
+  int height;
+  std::int64_t uAtCentre;  // U and V at DX = DY = 0
+  std::int64_t vAtCentre;
+  std::int64_t c;
+  std::int64_t s;
+  int x;
+  int y;
+  bool transparent;
+  bool mirrored;
+  int rowFirst;  // a conservative box around the drawn pixels, already clipped to the frame
+  int rowLast;
+  int columnFirst;
+  int columnLast;
 };
 
-using RotatedSpanFill = void (*)(const RotatedSpan& span);
+// Finds each row's exact span by integer division and steps the texel along it.
+void DrawRotatedRowsPortable(const RotatedDraw& draw);
+// Eight or sixteen pixels at a time, each tested against the rule; fall back to the portable
+// rows when the draw's values do not fit 32-bit lanes. Only where the CPU has the instructions.
+void DrawRotatedRowsAvx2(const RotatedDraw& draw);
+void DrawRotatedRowsAvx512(const RotatedDraw& draw);
 
-// The fill for the draw's flags.
-RotatedSpanFill ChooseRotatedSpanFill(bool transparent, bool mirrored);
+enum class RotatedDrawPath { Portable, Avx2, Avx512 };
+
+// Whether this machine can run a path.
+bool RotatedDrawPathAvailable(RotatedDrawPath path);
+// The path the draw uses: the fastest available one unless a test chose another.
+RotatedDrawPath CurrentRotatedDrawPath();
+// For tests and benchmarks: false, and no change, when the path is not available.
+bool UseRotatedDrawPath(RotatedDrawPath path);

@@ -1,7 +1,7 @@
-// Draws an image turned about its centre into the frame: finds, row by row, the exact span
-// of pixels whose sample falls inside the image, then fills that span with stepped texels.
+// Draws an image turned about its centre into the frame: checks and quantises the draw,
+// finds the rows it may touch and hands them to the fastest row filler the CPU runs.
 //
-// The pixel rule, exact so that every way of filling a span gives the same bits:
+// The pixel rule, exact so that every way of filling the rows gives the same bits:
 //   C = llround(cos(angle) * 2^20 / scale),  S = llround(sin(angle) * 2^20 / scale)
 //   for the pixel (px, py), in half pixels from the centre (x, y):
 //     DX = 2 (px - x) + 1,  DY = 2 (py - y) + 1
@@ -28,58 +28,81 @@ constexpr double MinScale = 1.0 / (1 << 20);
 // Bounds every intermediate of the rule well inside 64 bits.
 constexpr int MaxImageSide = 1 << 15;
 
-// floor(n / d) for d > 0, from a floating estimate that the loops make exact.
-int64_t FloorDiv(int64_t n, int64_t d, double inverse) {
-  auto q = static_cast<int64_t>(static_cast<double>(n) * inverse);
-  while (q * d > n) --q;
-  while ((q + 1) * d <= n) ++q;
-  return q;
-}
-
-// One texel coordinate along a row: start + k step at k = px - x, inside while 0 <= it < limit.
-struct Axis {
-  int64_t step;
-  int64_t limit;
-  int64_t size;  // |step|
-  double inverse;
-
-  Axis(int64_t stepValue, int64_t limitValue)
-      : step(stepValue),
-        limit(limitValue),
-        size(stepValue < 0 ? -stepValue : stepValue),
-        inverse(size != 0 ? 1.0 / static_cast<double>(size) : 0.0) {}
-
-  // Narrows [lo, hi] to the k where the coordinate is inside.
-  void Narrow(int64_t start, int64_t& lo, int64_t& hi) const {
-    if (step > 0) {
-      lo = std::max(lo, -FloorDiv(start, size, inverse));
-      hi = std::min(hi, FloorDiv(limit - 1 - start, size, inverse));
-    } else if (step < 0) {
-      lo = std::max(lo, -FloorDiv(limit - 1 - start, size, inverse));
-      hi = std::min(hi, FloorDiv(start, size, inverse));
-    } else if (start < 0 || start >= limit) {
-      hi = lo - 1;
-    }
-  }
+// The part of the image a draw samples, in texels.
+struct Rectangle {
+  int left;
+  int top;
+  int width;
+  int height;
 };
 
-// How far from the centre, in pixels, the image can reach along x and along y.
-struct Reach {
-  double x;
-  double y;
+// All of the image; a texel outside the sampled part must be one that draws nothing.
+Rectangle SampledRectangle(const Image& image, bool /*transparent*/) { return {0, 0, image.width, image.height}; }
+
+// The frame pixels whose centres the sampled part can cover, a pixel wider on every side.
+struct Box {
+  double left;
+  double right;
+  double top;
+  double bottom;
 };
 
-// How far the turned image reaches, from the same quantised C and S that the rule samples with.
-Reach ReachOf(const Image& image, int64_t c, int64_t s) {
-  const double qc = std::fabs(static_cast<double>(c)) / RotatedOne;
-  const double qs = std::fabs(static_cast<double>(s)) / RotatedOne;
+// From the same quantised C and S that the rule samples with: the rectangle's corners,
+// relative to the image centre, turned onto the screen.
+Box BoxOf(int x, int y, double uFrom, double uTo, double vFrom, double vTo, int64_t c, int64_t s) {
+  const double qc = static_cast<double>(c) / RotatedOne;
+  const double qs = static_cast<double>(s) / RotatedOne;
   const double det = qc * qc + qs * qs;
-  if (det == 0.0) return {1e300, 1e300};  // every pixel samples the middle texel
-  return {(image.width * qc + image.height * qs) / (2.0 * det),
-          (image.width * qs + image.height * qc) / (2.0 * det)};
+  if (det == 0.0) return {0.0, ScreenWidth - 1.0, 0.0, ScreenHeight - 1.0};  // all pixels sample one spot
+  const double uMid = (uFrom + uTo) / 2;
+  const double vMid = (vFrom + vTo) / 2;
+  const double uHalf = (uTo - uFrom) / 2;
+  const double vHalf = (vTo - vFrom) / 2;
+  const double xMid = (uMid * qc - vMid * qs) / det;
+  const double yMid = (uMid * qs + vMid * qc) / det;
+  const double xHalf = (uHalf * std::fabs(qc) + vHalf * std::fabs(qs)) / det;
+  const double yHalf = (uHalf * std::fabs(qs) + vHalf * std::fabs(qc)) / det;
+  return {std::floor(x + xMid - xHalf - 0.5) - 1.0, std::ceil(x + xMid + xHalf - 0.5) + 1.0,
+          std::floor(y + yMid - yHalf - 0.5) - 1.0, std::ceil(y + yMid + yHalf - 0.5) + 1.0};
 }
+
+bool CpuRuns(RotatedDrawPath path) {
+#if defined(__x86_64__) || defined(__i386__)
+  switch (path) {
+    case RotatedDrawPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
+    case RotatedDrawPath::Avx2:
+      return __builtin_cpu_supports("avx2");
+    case RotatedDrawPath::Portable:
+      return true;
+  }
+  return false;
+#else
+  return path == RotatedDrawPath::Portable;
+#endif
+}
+
+RotatedDrawPath BestPath() {
+  for (RotatedDrawPath path : {RotatedDrawPath::Avx512, RotatedDrawPath::Avx2}) {
+    if (CpuRuns(path)) return path;
+  }
+  return RotatedDrawPath::Portable;
+}
+
+RotatedDrawPath ActivePath = BestPath();
 
 }  // namespace
+
+bool RotatedDrawPathAvailable(RotatedDrawPath path) { return CpuRuns(path); }
+
+RotatedDrawPath CurrentRotatedDrawPath() { return ActivePath; }
+
+bool UseRotatedDrawPath(RotatedDrawPath path) {
+  if (!RotatedDrawPathAvailable(path)) return false;
+  ActivePath = path;
+  return true;
+}
 
 bool QuantiseRotation(double scale, double angle, int64_t& c, int64_t& s) {
   if (!std::isfinite(scale) || !std::isfinite(angle) || !(scale >= MinScale)) return false;
@@ -102,34 +125,42 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
   int64_t s = 0;
   if (!QuantiseRotation(scale, angle, c, s)) return 0;
 
-  // A conservative box first, a row or column wider than the exact shape on every side.
-  const Reach reach = ReachOf(*image, c, s);
-  if (x + reach.x + 1.0 < 0.0 || x - reach.x - 1.0 > ScreenWidth) return 0;
-  const double top = std::clamp(std::floor(y - reach.y - 0.5) - 1.0, 0.0, ScreenHeight - 1.0);
-  const double bottom = std::clamp(std::ceil(y + reach.y - 0.5) + 1.0, 0.0, ScreenHeight - 1.0);
-  const int rowFirst = static_cast<int>(top);
-  const int rowLast = static_cast<int>(bottom);
+  const Rectangle part = SampledRectangle(*image, transparent);
+  if (part.width <= 0 || part.height <= 0) return 0;
+  // The sampled columns before mirroring, which turns column tx into w - 1 - tx.
+  const int columnFrom = mirrored ? w - part.left - part.width : part.left;
+  const Box box = BoxOf(x, y, columnFrom - w / 2.0, columnFrom + part.width - w / 2.0, part.top - h / 2.0,
+                        part.top + part.height - h / 2.0, c, s);
+  if (box.right < 0.0 || box.left > ScreenWidth - 1.0 || box.bottom < 0.0 || box.top > ScreenHeight - 1.0) return 0;
 
-  const Axis u(2 * c, int64_t{w} * 2 * RotatedOne);
-  const Axis v(-2 * s, int64_t{h} * 2 * RotatedOne);
-  const int64_t dy = 2 * (int64_t{rowFirst} - y) + 1;
-  // U and V at k = 0 (DX = 1) on the first row; each row down adds 2S to U and 2C to V.
-  int64_t uRow = c + dy * s + int64_t{w} * RotatedOne;
-  int64_t vRow = dy * c - s + int64_t{h} * RotatedOne;
-
-  const RotatedSpanFill fill = ChooseRotatedSpanFill(transparent, mirrored);
-  RotatedSpan span{image->texels.data(), w, 0, 0, u.step, v.step, nullptr, 0};
-  for (int py = rowFirst; py <= rowLast; ++py, uRow += 2 * s, vRow += 2 * c) {
-    int64_t lo = -int64_t{x};
-    int64_t hi = ScreenWidth - 1 - int64_t{x};
-    u.Narrow(uRow, lo, hi);
-    v.Narrow(vRow, lo, hi);
-    if (lo > hi) continue;
-    span.u = uRow + lo * u.step;
-    span.v = vRow + lo * v.step;
-    span.destination = &FramePixels[py * ScreenWidth + static_cast<int>(x + lo)];
-    span.count = static_cast<int>(hi - lo + 1);
-    fill(span);
+  const RotatedDraw draw{
+      image->texels.data() + part.top * w + (mirrored ? part.left + part.width - 1 : part.left),
+      w,
+      part.width,
+      part.height,
+      int64_t{w} * RotatedOne - (int64_t{columnFrom} << RotatedTexelShift),
+      int64_t{h} * RotatedOne - (int64_t{part.top} << RotatedTexelShift),
+      c,
+      s,
+      x,
+      y,
+      transparent,
+      mirrored,
+      static_cast<int>(std::max(box.top, 0.0)),
+      static_cast<int>(std::min(box.bottom, ScreenHeight - 1.0)),
+      static_cast<int>(std::max(box.left, 0.0)),
+      static_cast<int>(std::min(box.right, ScreenWidth - 1.0)),
+  };
+  switch (ActivePath) {
+    case RotatedDrawPath::Avx512:
+      DrawRotatedRowsAvx512(draw);
+      break;
+    case RotatedDrawPath::Avx2:
+      DrawRotatedRowsAvx2(draw);
+      break;
+    case RotatedDrawPath::Portable:
+      DrawRotatedRowsPortable(draw);
+      break;
   }
   return 0;
 }

@@ -1,0 +1,202 @@
+// The AVX-512 rows of the rotated image draw. The spans of eight rows are found at once in
+// double lanes, each grows to whole groups of sixteen pixels, and the groups are packed into
+// a list that one plain loop then fills, testing every pixel against the rule exactly, so a
+// span only has to be wide enough.
+#include "platform/common/raster_rotate.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// GCC 12 warns falsely about the placeholder operand inside many AVX-512 intrinsics.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/common/frame.h"
+#include "platform/common/raster_lanes.h"
+
+namespace {
+
+using std::int64_t;
+
+constexpr int Lanes = 16;        // pixels in a group
+constexpr int RowsPerBlock = 8;  // rows whose spans are found together
+constexpr int ListSize = 1024;   // groups listed before they are filled
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+// One texel coordinate as the rows see it: at k = px - x = 0 on row r (from the first row)
+// it is start + r rowStep, and along the row it moves by step per pixel.
+struct AxisRows {
+  double start;
+  double rowStep;
+  double negInverse = 0.0;  // -1 / step, or 0 for a zero step
+  double low = -Infinity;   // the span's ends: value * negInverse + low and + high
+  double high = Infinity;
+  double validFrom = -Infinity;  // with a zero step a row has pixels inside only when
+  double validTo = Infinity;     // validFrom <= value < validTo
+
+  AxisRows(int64_t startValue, int64_t rowStepValue, int64_t step, int64_t limit)
+      : start(static_cast<double>(startValue)), rowStep(static_cast<double>(rowStepValue)) {
+    if (step == 0) {
+      validFrom = 0.0;
+      validTo = static_cast<double>(limit);
+      return;
+    }
+    negInverse = -1.0 / static_cast<double>(step);
+    const double across = static_cast<double>(limit) / static_cast<double>(step);
+    // Rounding in the estimate stays far below this slack, which only ever adds a pixel.
+    constexpr double Slack = 1.0 / 256;
+    low = std::min(0.0, across) - Slack;
+    high = std::max(0.0, across) + Slack;
+  }
+};
+
+// The listed groups: Lanes pixels from FramePixels[pixel[i]], the first at U = u[i], V = v[i].
+struct GroupList {
+  alignas(64) std::int32_t pixel[ListSize];
+  alignas(64) std::int32_t u[ListSize];
+  alignas(64) std::int32_t v[ListSize];
+  int count = 0;
+};
+
+template <bool Transparent>
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void FillList(const RotatedDraw& draw, GroupList& list) {
+  const auto uStep = static_cast<std::int32_t>(2 * draw.c);
+  const auto vStep = static_cast<std::int32_t>(-2 * draw.s);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i uLane = _mm512_mullo_epi32(lane, _mm512_set1_epi32(uStep));
+  const __m512i vLane = _mm512_mullo_epi32(lane, _mm512_set1_epi32(vStep));
+  const __m512i uEnd = _mm512_set1_epi32(draw.width << RotatedTexelShift);
+  const __m512i vEnd = _mm512_set1_epi32(draw.height << RotatedTexelShift);
+  // tx in the low and ty in the high 16 bits, so one multiply-add makes ty stride +- tx.
+  const __m512i rowAndColumn = _mm512_set1_epi32(draw.stride << 16 | (draw.mirrored ? 0xFFFF : 1));
+  const int* origin = reinterpret_cast<const int*>(draw.origin);
+  const __m512i black = _mm512_set1_epi32(static_cast<int>(FrameBlack));
+  for (int i = 0; i < list.count; ++i) {
+    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(list.u[i]), uLane);
+    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(list.v[i]), vLane);
+    // Unsigned compares also catch negative values.
+    const __mmask16 inside = _mm512_cmplt_epu32_mask(u, uEnd) & _mm512_cmplt_epu32_mask(v, vEnd);
+    const __m512i pair = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(u, RotatedTexelShift),
+                                                 _mm512_srli_epi32(v, RotatedTexelShift - 16));
+    const __m512i index = _mm512_madd_epi16(pair, rowAndColumn);
+    const __m512i texel = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, origin, 4);
+    const __mmask16 opaque = _mm512_test_epi32_mask(texel, texel);
+    ColorValue* to = FramePixels + list.pixel[i];
+    if constexpr (Transparent) {
+      _mm512_mask_storeu_epi32(to, opaque, texel);
+    } else {
+      _mm512_mask_storeu_epi32(to, inside, _mm512_mask_mov_epi32(black, opaque, texel));
+    }
+  }
+  list.count = 0;
+}
+
+template <bool Transparent>
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(const RotatedDraw& draw) {
+  const int64_t c = draw.c;
+  const int64_t s = draw.s;
+  const int64_t dy = 2 * (int64_t{draw.rowFirst} - draw.y) + 1;
+  // U and V at k = 0 (DX = 1) on the first row; each row down adds 2S to U and 2C to V.
+  const int64_t uRow = c + dy * s + draw.uAtCentre;
+  const int64_t vRow = dy * c - s + draw.vAtCentre;
+  const AxisRows uAxis(uRow, 2 * s, 2 * c, int64_t{draw.width} << RotatedTexelShift);
+  const AxisRows vAxis(vRow, 2 * c, -2 * s, int64_t{draw.height} << RotatedTexelShift);
+  const int rows = draw.rowLast - draw.rowFirst + 1;
+  // Every row packs this many groups, of which only its own count are kept.
+  const int perRow = (draw.columnLast - draw.columnFirst + Lanes) / Lanes;
+
+  const __m512d rowIndexD = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i rowIndex = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m512d kFirst = _mm512_set1_pd(draw.columnFirst - draw.x);
+  const __m512d kLast = _mm512_set1_pd(draw.columnLast - draw.x);
+  const __m512d kBeforeFirst = _mm512_set1_pd(draw.columnFirst - draw.x - 1);
+  const __m512d kAfterLast = _mm512_set1_pd(draw.columnLast - draw.x + 1);
+  const __m256i frameEnd = _mm256_set1_epi32(ScreenWidth - draw.x);
+  const __m256i one = _mm256_set1_epi32(1);
+  // Wrapping 32-bit sums are exact here: every kept group's U, V and pixel fit 32 bits.
+  const __m256i uRow32 = _mm256_set1_epi32(static_cast<std::int32_t>(uRow));
+  const __m256i vRow32 = _mm256_set1_epi32(static_cast<std::int32_t>(vRow));
+  const __m256i uDown = _mm256_set1_epi32(static_cast<std::int32_t>(2 * s));
+  const __m256i vDown = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c));
+  const __m256i uAlong = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c));
+  const __m256i vAlong = _mm256_set1_epi32(static_cast<std::int32_t>(-2 * s));
+  const __m256i uGroup = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c * Lanes));
+  const __m256i vGroup = _mm256_set1_epi32(static_cast<std::int32_t>(-2 * s * Lanes));
+  const __m256i pixelRow = _mm256_set1_epi32(draw.rowFirst * ScreenWidth + draw.x);
+
+  GroupList list;
+  for (int r0 = 0; r0 < rows; r0 += RowsPerBlock) {
+    const __m512d r = _mm512_add_pd(_mm512_set1_pd(r0), rowIndexD);
+    const __m512d uValue = _mm512_fmadd_pd(r, _mm512_set1_pd(uAxis.rowStep), _mm512_set1_pd(uAxis.start));
+    const __m512d vValue = _mm512_fmadd_pd(r, _mm512_set1_pd(vAxis.rowStep), _mm512_set1_pd(vAxis.start));
+    __m512d lo = _mm512_max_pd(_mm512_fmadd_pd(uValue, _mm512_set1_pd(uAxis.negInverse), _mm512_set1_pd(uAxis.low)),
+                               _mm512_fmadd_pd(vValue, _mm512_set1_pd(vAxis.negInverse), _mm512_set1_pd(vAxis.low)));
+    __m512d hi = _mm512_min_pd(_mm512_fmadd_pd(uValue, _mm512_set1_pd(uAxis.negInverse), _mm512_set1_pd(uAxis.high)),
+                               _mm512_fmadd_pd(vValue, _mm512_set1_pd(vAxis.negInverse), _mm512_set1_pd(vAxis.high)));
+    // Clamped to the box, give or take one, so the conversions below cannot overflow.
+    lo = _mm512_min_pd(_mm512_max_pd(lo, kFirst), kAfterLast);
+    hi = _mm512_max_pd(_mm512_min_pd(hi, kLast), kBeforeFirst);
+    const __mmask8 valid =
+        static_cast<__mmask8>((0xFFu >> std::max(0, RowsPerBlock - (rows - r0))) &
+                              _mm512_cmp_pd_mask(uValue, _mm512_set1_pd(uAxis.validFrom), _CMP_GE_OQ) &
+                              _mm512_cmp_pd_mask(uValue, _mm512_set1_pd(uAxis.validTo), _CMP_LT_OQ) &
+                              _mm512_cmp_pd_mask(vValue, _mm512_set1_pd(vAxis.validFrom), _CMP_GE_OQ) &
+                              _mm512_cmp_pd_mask(vValue, _mm512_set1_pd(vAxis.validTo), _CMP_LT_OQ));
+    const __m256i first = _mm512_cvt_roundpd_epi32(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256i last = _mm512_cvt_roundpd_epi32(hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m256i count =
+        _mm256_maskz_mov_epi32(valid, _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(last, first), one),
+                                                       _mm256_setzero_si256()));
+    const __m256i groups = _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(Lanes - 1)), 4);
+    // A span running off the right edge starts earlier instead; its extra pixels are tested too.
+    const __m256i start = _mm256_min_epi32(first, _mm256_sub_epi32(frameEnd, _mm256_slli_epi32(groups, 4)));
+    const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(r0), rowIndex);
+    __m256i u = _mm256_add_epi32(uRow32, _mm256_add_epi32(_mm256_mullo_epi32(row, uDown), _mm256_mullo_epi32(start, uAlong)));
+    __m256i v = _mm256_add_epi32(vRow32, _mm256_add_epi32(_mm256_mullo_epi32(row, vDown), _mm256_mullo_epi32(start, vAlong)));
+    __m256i pixel = _mm256_add_epi32(pixelRow, _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(ScreenWidth)), start));
+    for (int g = 0; g < perRow; ++g) {
+      const __mmask8 kept = _mm256_cmpgt_epi32_mask(groups, _mm256_set1_epi32(g));
+      _mm256_mask_compressstoreu_epi32(list.pixel + list.count, kept, pixel);
+      _mm256_mask_compressstoreu_epi32(list.u + list.count, kept, u);
+      _mm256_mask_compressstoreu_epi32(list.v + list.count, kept, v);
+      list.count += __builtin_popcount(kept);
+      pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(Lanes));
+      u = _mm256_add_epi32(u, uGroup);
+      v = _mm256_add_epi32(v, vGroup);
+    }
+    if (list.count > ListSize - RowsPerBlock * perRow) FillList<Transparent>(draw, list);
+  }
+  FillList<Transparent>(draw, list);
+}
+
+// Beyond what the lanes need, the row walk's 32-bit column numbers need a centre near the frame.
+bool FitsBlocks(const RotatedDraw& draw) {
+  constexpr int Near = 1 << 24;
+  return raster_lanes::FitsLanes<Lanes>(draw) && std::abs(draw.x) < Near && std::abs(draw.y) < Near &&
+         (draw.columnLast - draw.columnFirst + Lanes) / Lanes * RowsPerBlock <= ListSize;
+}
+
+}  // namespace
+
+void DrawRotatedRowsAvx512(const RotatedDraw& draw) {
+  if (!FitsBlocks(draw)) {
+    DrawRotatedRowsPortable(draw);
+  } else if (draw.transparent) {
+    DrawBlocks<true>(draw);
+  } else {
+    DrawBlocks<false>(draw);
+  }
+}
+
+#pragma GCC diagnostic pop
+
+#else
+
+void DrawRotatedRowsAvx512(const RotatedDraw& draw) { DrawRotatedRowsPortable(draw); }
+
+#endif
