@@ -199,8 +199,9 @@ class Program:
 class Session:
     """A private X display with a window manager; `with Session() as s:` tears it all down."""
 
-    def __init__(self, copy_sheet=True):
+    def __init__(self, copy_sheet=True, window_manager=True):
         self.copy_sheet = copy_sheet
+        self.window_manager = window_manager
         self.binary = os.environ.get("PATTERNBED_BIN", "")
         self.assets = os.environ.get("PATTERNBED_ASSETS", "")
         self.children = []  # every process started, ended in reverse order
@@ -255,9 +256,10 @@ class Session:
         if os.path.exists(suppressions) and "suppressions=" not in self.env.get("LSAN_OPTIONS", ""):
             options = self.env.get("LSAN_OPTIONS", "")
             self.env["LSAN_OPTIONS"] = f"{options}:suppressions={os.path.abspath(suppressions)}".lstrip(":")
-        self._spawn(["openbox", "--sm-disable"])
-        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                 message="openbox to manage the display")
+        if self.window_manager:
+            self._spawn(["openbox", "--sm-disable"])
+            wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                     message="openbox to manage the display")
         self.x("setxkbmap", "us")
 
     def x(self, *command, check=True):
@@ -288,7 +290,9 @@ class Session:
         return program
 
     def active_window(self):
-        text = self.x("xdotool", "getactivewindow", check=False).strip()
+        """The window with the input focus (as the window manager reports it, if any)."""
+        query = "getactivewindow" if self.window_manager else "getwindowfocus"
+        text = self.x("xdotool", query, check=False).strip()
         return int(text) if text.isdigit() else None
 
     def viewable(self, window):
@@ -296,7 +300,11 @@ class Session:
 
     def activate(self, window):
         """Brings the window to the front with the focus, restoring it if minimised."""
-        self.x("xdotool", "windowactivate", "--sync", str(window))
+        if self.window_manager:
+            self.x("xdotool", "windowactivate", "--sync", str(window))
+        else:
+            self.x("xdotool", "windowmap", "--sync", str(window))
+            self.x("xdotool", "windowfocus", "--sync", str(window))
         wait_for(lambda: self.active_window() == window and self.viewable(window),
                  message=f"window {window} to be shown with the focus")
 

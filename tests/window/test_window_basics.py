@@ -101,6 +101,15 @@ class WindowBasics(unittest.TestCase):
                 program.activate()
                 self.assertEqual(end_with_escape(program), 0, program.log())
 
+    def test_alt_f4_closes_without_a_window_manager(self):
+        # Desktops normally turn Alt+F4 into a close request; bare X leaves it to the program.
+        with Session(window_manager=False) as session:
+            program = session.launch()
+            program.activate()
+            program.key_down("alt+F4")
+            program.key_up("alt+F4")
+            self.assertEqual(program.wait_exit(), 0, program.log())
+
     def test_a_new_copy_starts_after_kill_9(self):
         with Session() as session:
             program = session.launch()

@@ -21,7 +21,7 @@ constexpr const char* LockName = "patternbed";
 constexpr int FrozenWaitMilliseconds = 10;
 
 struct SdlBackend {
-  bool windowed = true;
+  bool windowed = true;           // recorded; the window is always a window, never full screen
   SDL_Window* window = nullptr;
   bool closed = false;            // the window was closed or a quit arrived; stays set
   bool active = true;             // focused, neither minimised nor hidden
