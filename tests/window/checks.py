@@ -9,7 +9,7 @@ import struct
 import time
 import zlib
 
-from harness import Program, wait_for
+from harness import WAIT, Program, wait_for
 
 WHITE = 0xFFFFFF
 BLACK = 0x000000
@@ -94,17 +94,21 @@ def wait_changed(program, box, before, message):
     return wait_screenshot(program, lambda shot: box_pixels(shot, box) != before, message)
 
 
-def wait_settled(program, box, message, gap=0.6):
-    """Waits until two screenshots `gap` seconds apart show the same box; returns its pixels."""
-    last = [box_pixels(program.screenshot(), box)]
+def wait_still(program, box, message, timeout=2 * WAIT):
+    """Waits for two screenshots in a row between which the field moved (so frames ran) while
+    the box stayed the same; returns the second one. Call it once held keys are seen to act,
+    or a frame from before they were read could count as still."""
+    previous = [program.screenshot()]
 
-    def settled():
-        time.sleep(gap)  # the spacing between the two looks, not a wait for the program
-        now = box_pixels(program.screenshot(), box)
-        same, last[0] = now == last[0], now
-        return now if same else None
+    def still():
+        if not program.running():
+            raise AssertionError(f"program exited with {program.process.returncode}:\n{program.log()}")
+        shot, before = program.screenshot(), previous[0]
+        previous[0] = shot
+        moved = box_pixels(shot, INSIDE_FIELD) != box_pixels(before, INSIDE_FIELD)
+        return shot if moved and box_pixels(shot, box) == box_pixels(before, box) else None
 
-    return wait_for(settled, message=message, interval=0.0)
+    return wait_for(still, timeout, message, interval=0.0)
 
 
 def screenshots_over(program, seconds, least=3):

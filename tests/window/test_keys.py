@@ -5,8 +5,8 @@ S raises it again, and other keys change neither value."""
 import unittest
 
 import checks
-from checks import ANGLE_LINE, SPEED_LINE
-from harness import WAIT, Session
+from checks import ANGLE_LINE, INSIDE_FIELD, SPEED_LINE
+from harness import WAIT, Session, wait_for
 
 VALUE_X = 80 + 4 * 16 + 8  # four double-byte characters of label and a space precede each value
 
@@ -39,6 +39,10 @@ class Keys(unittest.TestCase):
         program.activate()
         return program, checks.wait_presenting(program)
 
+    def assertSame(self, shot, box, expected, message):
+        # Compared whole: a difference is reported by place, not as a listing of pixels.
+        self.assertTrue(checks.box_pixels(shot, box) == expected, message)
+
     def test_a_and_z_move_only_the_angle_step_and_cancel_together(self):
         with Session() as session:
             program, first = self.start(session)
@@ -46,40 +50,56 @@ class Keys(unittest.TestCase):
             with held(program, ["a"]):
                 shot = checks.wait_changed(program, ANGLE_LINE, checks.box_pixels(first, ANGLE_LINE),
                                            "A to change the angle step")
-                self.assertEqual(checks.box_pixels(shot, SPEED_LINE), speed, "A left the speed alone")
+                self.assertSame(shot, SPEED_LINE, speed, "A left the speed alone")
                 with held(program, ["z"]):
-                    both = checks.wait_settled(program, ANGLE_LINE, "A and Z held together to cancel")
-                checks.wait_changed(program, ANGLE_LINE, both, "A alone to change the angle step again")
+                    both = checks.wait_still(program, ANGLE_LINE, "A and Z held together to cancel")
+                checks.wait_changed(program, ANGLE_LINE, checks.box_pixels(both, ANGLE_LINE),
+                                    "A alone to change the angle step again")
             with held(program, ["z"]):
                 shot = checks.wait_changed(program, ANGLE_LINE, checks.box_pixels(program.screenshot(), ANGLE_LINE),
                                            "Z to change the angle step")
-            self.assertEqual(checks.box_pixels(shot, SPEED_LINE), speed, "A and Z left the speed alone")
+            self.assertSame(shot, SPEED_LINE, speed, "A and Z left the speed alone")
             self.assertEqual(checks.end_with_escape(program), 0, program.log())
 
-    def test_x_stops_at_the_speed_floor_and_s_raises_it_again(self):
+    def test_x_stops_at_the_speed_floor_of_0_10_and_s_raises_it_again(self):
         with Session() as session:
             program, first = self.start(session)
             # Glyphs learnt from the first frame's values, "0.300" and "3.00".
             zero, point, three = cell(first, 0, 0), cell(first, 1, 0), cell(first, 2, 0)
-            self.assertEqual(cell(first, 0, 20), three, "both lines print their values at the same column")
+            self.assertTrue(cell(first, 0, 20) == three, "both lines print their values at the same column")
             blank = [checks.BLACK] * (8 * 16)
             angle = checks.box_pixels(first, ANGLE_LINE)
 
-            def at_floor(shot):
-                # "0.10": 0, point, a digit that is neither 0 nor blank, 0, and nothing after.
-                digit = cell(shot, 2, 20)
-                return (cell(shot, 0, 20) == zero and cell(shot, 1, 20) == point and digit not in (zero, blank)
-                        and cell(shot, 3, 20) == zero and cell(shot, 4, 20) == blank)
+            # On the way down the leading digit shows 3, 2, 1 and 0, each for a hundred frames or
+            # so, which is how the test learns the glyph of 1.
+            leading, previous = [three], [None]
+
+            def at_floor():
+                shot, before = program.screenshot(), previous[0]
+                previous[0] = shot
+                if cell(shot, 0, 20) != leading[-1]:
+                    leading.append(cell(shot, 0, 20))
+                moved = checks.box_pixels(shot, INSIDE_FIELD) != checks.box_pixels(before, INSIDE_FIELD)
+                still = checks.box_pixels(shot, SPEED_LINE) == checks.box_pixels(before, SPEED_LINE)
+                return shot if moved and still else None
 
             with held(program, ["x"]):
-                floor = checks.wait_screenshot(program, at_floor, "X to bring the speed down to 0.10")
+                # Pairs of screenshots count only from the first that shows X in effect.
+                previous[0] = checks.wait_changed(program, SPEED_LINE, checks.box_pixels(first, SPEED_LINE),
+                                                  "X to lower the speed")
+                floor = wait_for(at_floor, 2 * WAIT, "frames that hold X but leave the speed as it is",
+                                 interval=0.0)
                 floor_line = checks.box_pixels(floor, SPEED_LINE)
                 for shot in checks.screenshots_over(program, 1.0):
-                    self.assertEqual(checks.box_pixels(shot, SPEED_LINE), floor_line, "more X changes nothing")
-            self.assertEqual(checks.box_pixels(floor, ANGLE_LINE), angle, "X left the angle step alone")
+                    self.assertSame(shot, SPEED_LINE, floor_line, "more X changes nothing")
+            self.assertEqual(len(leading), 4, "leading digits 3, 2, 1, 0 in turn")
+            self.assertTrue(leading[3] == zero, "the last leading digit is 0")
+            one = leading[2]
+            self.assertTrue([cell(floor, index, 20) for index in range(5)] == [zero, point, one, zero, blank],
+                            "the floor reads 0.10")
+            self.assertSame(floor, ANGLE_LINE, angle, "X left the angle step alone")
             with held(program, ["s"]):
-                shot = checks.wait_changed(program, SPEED_LINE, floor_line, "S to raise the speed")
-            self.assertFalse(at_floor(shot), "S lifted the speed off its floor")
+                checks.wait_changed(program, SPEED_LINE, floor_line, "S to raise the speed")
             self.assertEqual(checks.end_with_escape(program), 0, program.log())
 
     def test_other_keys_change_neither_value(self):
@@ -89,8 +109,8 @@ class Keys(unittest.TestCase):
             values = [checks.box_pixels(first, box) for box in (ANGLE_LINE, SPEED_LINE)]
             with held(program, others):
                 for shot in checks.screenshots_over(program, 1.5):
-                    self.assertEqual([checks.box_pixels(shot, box) for box in (ANGLE_LINE, SPEED_LINE)], values,
-                                     f"holding {others} changed a value")
+                    self.assertTrue([checks.box_pixels(shot, box) for box in (ANGLE_LINE, SPEED_LINE)] == values,
+                                    f"holding {others} changed a value")
             self.assertTrue(program.running(), "none of them ends the program")
             self.assertEqual(checks.end_with_escape(program), 0, program.log())
 

@@ -39,7 +39,9 @@ class WindowSoak(unittest.TestCase):
             checks.wait_presenting(program)
             program.key_down("x")
             try:
-                checks.wait_settled(program, SPEED_LINE, "X to bring the speed to its floor")
+                checks.wait_changed(program, SPEED_LINE, checks.box_pixels(program.screenshot(), SPEED_LINE),
+                                    "X to lower the speed")
+                checks.wait_still(program, SPEED_LINE, "X to bring the speed to its floor")
             finally:
                 program.key_up("x")
 
