@@ -4,16 +4,32 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "full_pool.h"
 #include "platform/common/frame.h"
 #include "platform/common/images.h"
+#include "platform/common/raster_rotate.h"
 #include "tasks/task_pool.h"
 
 namespace {
 
+// PATTERNBED_DRAW_PATH=portable, avx2 or avx512 measures that path instead of the fastest.
+void ChooseDrawPathFromEnvironment() {
+  const char* name = std::getenv("PATTERNBED_DRAW_PATH");
+  if (name == nullptr) return;
+  const std::string wanted = name;
+  const RotatedDrawPath path = wanted == "portable" ? RotatedDrawPath::Portable
+                               : wanted == "avx2"   ? RotatedDrawPath::Avx2
+                                                    : RotatedDrawPath::Avx512;
+  if (!UseRotatedDrawPath(path)) std::fprintf(stderr, "the %s path does not run here\n", name);
+}
+
 void BM_FullPoolFrame(benchmark::State& state) {
   PrepareFullPool();
+  ChooseDrawPathFromEnvironment();
   for (auto _ : state) {
     state.PauseTiming();
     RestoreFullPool();

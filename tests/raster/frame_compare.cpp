@@ -2,6 +2,7 @@
 #include "raster/frame_compare.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "platform/common/frame.h"
@@ -9,6 +10,8 @@
 Picture CopyFrame() { return Picture(std::begin(FramePixels), std::end(FramePixels)); }
 
 std::string FrameDifferences(const Picture& expected) {
+  // The quick look first: the sweeps compare thousands of frames, most of them equal.
+  if (std::memcmp(FramePixels, expected.data(), sizeof FramePixels) == 0) return "";
   std::string shown;
   int count = 0;
   for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) {

@@ -66,9 +66,8 @@ std::string Describe(const Draw& d) {
 // Draws onto the background by the reference and by every available path, and compares
 // every pixel of the frame.
 void ExpectMatchesReference(ImageHandle handle, const Draw& d) {
-  FillFrame(Background);
-  const Picture expected = ReferenceDraw(CopyFrame(), d.x, d.y, d.scale, d.angle, *FindImage(handle),
-                                         d.transparent, d.mirrored);
+  const Picture expected = ReferenceDraw(Picture(ScreenWidth * ScreenHeight, Background), d.x, d.y, d.scale,
+                                         d.angle, *FindImage(handle), d.transparent, d.mirrored);
   for (RotatedDrawPath path : AvailablePaths()) {
     UseRotatedDrawPath(path);
     FillFrame(Background);
@@ -98,7 +97,9 @@ const Position Positions[] = {
 };
 
 TEST_F(RotatedDrawTest, ProgramDrawsMatchReferenceAtEveryTurnAndPlace) {
+  // Whole tiles, tiles with transparent margins like the bullets', and an odd size.
   const ImageHandle tiles[] = {AddTestImage(24, 24, false), AddTestImage(24, 24, true),
+                               AddFramedImage(24, 24, {3, 2, 18, 19}), AddFramedImage(24, 24, {6, 2, 12, 20}),
                                AddTestImage(7, 13, true)};
   for (ImageHandle tile : tiles) {
     for (double angle : Angles) {
@@ -110,7 +111,10 @@ TEST_F(RotatedDrawTest, ProgramDrawsMatchReferenceAtEveryTurnAndPlace) {
 }
 
 TEST_F(RotatedDrawTest, OtherScalesAndFlagsMatchReference) {
-  const ImageHandle tiles[] = {AddTestImage(24, 24, true), AddTestImage(7, 13, true)};
+  // Off-centre margins show whether mirroring flips the part that is drawn too; an image
+  // with nothing drawn still draws black with transparency off.
+  const ImageHandle tiles[] = {AddTestImage(24, 24, true), AddTestImage(7, 13, true),
+                               AddFramedImage(13, 11, {1, 4, 9, 6}), AddFramedImage(5, 5, {0, 0, 0, 0})};
   const double scales[] = {1.0, 2.0, 0.5, 1.37, 0.05, 40.0, 1e9};
   const double angles[] = {0.0, pi / 2, 0.3, -1.7, 1000.3};
   const Position places[] = {{320, 240}, {3, 477}, {636, 2}};
@@ -129,8 +133,8 @@ TEST_F(RotatedDrawTest, OtherScalesAndFlagsMatchReference) {
 
 // Span ends found by arithmetic are most likely to slip at odd angles and places.
 TEST_F(RotatedDrawTest, RandomDrawsMatchReference) {
-  const ImageHandle tiles[] = {AddTestImage(24, 24, true), AddTestImage(7, 13, true),
-                               AddTestImage(1, 1, false)};
+  const ImageHandle tiles[] = {AddTestImage(24, 24, true), AddTestImage(7, 13, true), AddTestImage(1, 1, false),
+                               AddFramedImage(24, 24, {6, 2, 12, 20})};
   std::mt19937 random(20240611);
   std::uniform_real_distribution<double> angle(-20.0, 20.0);
   std::uniform_real_distribution<double> scale(0.3, 3.0);
@@ -138,7 +142,7 @@ TEST_F(RotatedDrawTest, RandomDrawsMatchReference) {
   std::uniform_int_distribution<int> y(-40, ScreenHeight + 40);
   for (int i = 0; i < 300; ++i) {
     const bool unit = i % 3 != 0;
-    ExpectMatchesReference(tiles[i % 3], {x(random), y(random), unit ? 1.0 : scale(random),
+    ExpectMatchesReference(tiles[i % 4], {x(random), y(random), unit ? 1.0 : scale(random),
                                           angle(random), i % 5 != 0, i % 7 == 0});
   }
 }

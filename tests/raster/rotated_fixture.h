@@ -28,6 +28,18 @@ inline ImageHandle AddTestImage(int width, int height, bool withHoles) {
   return AddImage(width, height, std::move(texels));
 }
 
+// Drawn texels (a fifth of them transparent) only inside part, transparent all around it.
+inline ImageHandle AddFramedImage(int width, int height, TexelRect part) {
+  std::vector<ColorValue> texels;
+  for (int ty = 0; ty < height; ++ty) {
+    for (int tx = 0; tx < width; ++tx) {
+      const bool inPart = tx >= part.left && tx < part.left + part.width && ty >= part.top && ty < part.top + part.height;
+      texels.push_back(inPart && (tx * 7 + ty * 3) % 5 != 0 ? TexelAt(tx, ty) : 0u);
+    }
+  }
+  return AddImage(width, height, std::move(texels));
+}
+
 // Every way of filling rows that this machine can run, each to be checked against the rule.
 inline std::vector<RotatedDrawPath> AvailablePaths() {
   std::vector<RotatedDrawPath> paths;

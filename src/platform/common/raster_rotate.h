@@ -12,10 +12,6 @@ constexpr std::int64_t RotatedOne = std::int64_t{1} << 20;
 // U and V carry one more bit than RotatedOne because they count half pixels.
 constexpr int RotatedTexelShift = 21;
 
-// Cosine and sine of the turn divided by the scale, in RotatedOne units. False when the
-// scale is not a finite value of at least 2^-20 or the angle is not finite: nothing is drawn.
-bool QuantiseRotation(double scale, double angle, std::int64_t& c, std::int64_t& s);
-
 // One draw, checked and quantised. It samples a rectangle of the image (all of it, or only
 // the part with drawn texels when transparent ones are skipped): with U and V as the rule
 // defines them, less the rectangle's own corner, a pixel is drawn when 0 <= U < width 2^21

@@ -46,8 +46,9 @@ struct AxisRows {
       validTo = static_cast<double>(limit);
       return;
     }
-    negInverse = -1.0 / static_cast<double>(step);
-    const double across = static_cast<double>(limit) / static_cast<double>(step);
+    const double inverse = 1.0 / static_cast<double>(step);
+    negInverse = -inverse;
+    const double across = static_cast<double>(limit) * inverse;
     // Rounding in the estimate stays far below this slack, which only ever adds a pixel.
     constexpr double Slack = 1.0 / 256;
     low = std::min(0.0, across) - Slack;
@@ -55,45 +56,60 @@ struct AxisRows {
   }
 };
 
+__attribute__((target("avx512f,avx512vl"))) void Store(std::int32_t* to, __m256i values) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), values);
+}
+
 // The listed groups: Lanes pixels from FramePixels[pixel[i]], the first at U = u[i], V = v[i].
 struct GroupList {
-  alignas(64) std::int32_t pixel[ListSize];
-  alignas(64) std::int32_t u[ListSize];
-  alignas(64) std::int32_t v[ListSize];
-  int count = 0;
+  alignas(64) std::int32_t pixel[ListSize + RowsPerBlock];  // room for a whole register past the end
+  alignas(64) std::int32_t u[ListSize + RowsPerBlock];
+  alignas(64) std::int32_t v[ListSize + RowsPerBlock];
 };
 
-template <bool Transparent>
-__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void FillList(const RotatedDraw& draw, GroupList& list) {
-  const auto uStep = static_cast<std::int32_t>(2 * draw.c);
-  const auto vStep = static_cast<std::int32_t>(-2 * draw.s);
+// What filling a group needs from the draw, in lanes.
+struct FillConstants {
+  __m512i uLane;  // lane i's offset from the group's first pixel
+  __m512i vLane;
+  __m512i uEnd;  // U and V are inside below these
+  __m512i vEnd;
+  __m512i rowAndColumn;  // multipliers of ty and tx in the texel index
+  const int* origin;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) FillConstants FillConstantsOf(const RotatedDraw& draw) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i uLane = _mm512_mullo_epi32(lane, _mm512_set1_epi32(uStep));
-  const __m512i vLane = _mm512_mullo_epi32(lane, _mm512_set1_epi32(vStep));
-  const __m512i uEnd = _mm512_set1_epi32(draw.width << RotatedTexelShift);
-  const __m512i vEnd = _mm512_set1_epi32(draw.height << RotatedTexelShift);
-  // tx in the low and ty in the high 16 bits, so one multiply-add makes ty stride +- tx.
-  const __m512i rowAndColumn = _mm512_set1_epi32(draw.stride << 16 | (draw.mirrored ? 0xFFFF : 1));
-  const int* origin = reinterpret_cast<const int*>(draw.origin);
-  const __m512i black = _mm512_set1_epi32(static_cast<int>(FrameBlack));
-  for (int i = 0; i < list.count; ++i) {
-    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(list.u[i]), uLane);
-    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(list.v[i]), vLane);
+  return {
+      _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<std::int32_t>(2 * draw.c))),
+      _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<std::int32_t>(-2 * draw.s))),
+      _mm512_set1_epi32(draw.width << RotatedTexelShift),
+      _mm512_set1_epi32(draw.height << RotatedTexelShift),
+      // tx in the low and ty in the high 16 bits, so one multiply-add makes ty stride +- tx.
+      _mm512_set1_epi32(draw.stride << 16 | (draw.mirrored ? 0xFFFF : 1)),
+      reinterpret_cast<const int*>(draw.origin),
+  };
+}
+
+template <bool Transparent>
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillList(
+    const FillConstants& k, const GroupList& list, int count) {
+  for (int i = 0; i < count; ++i) {
+    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(list.u[i]), k.uLane);
+    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(list.v[i]), k.vLane);
     // Unsigned compares also catch negative values.
-    const __mmask16 inside = _mm512_cmplt_epu32_mask(u, uEnd) & _mm512_cmplt_epu32_mask(v, vEnd);
+    const __mmask16 inside = _mm512_cmplt_epu32_mask(u, k.uEnd) & _mm512_cmplt_epu32_mask(v, k.vEnd);
     const __m512i pair = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(u, RotatedTexelShift),
                                                  _mm512_srli_epi32(v, RotatedTexelShift - 16));
-    const __m512i index = _mm512_madd_epi16(pair, rowAndColumn);
-    const __m512i texel = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, origin, 4);
+    const __m512i index = _mm512_madd_epi16(pair, k.rowAndColumn);
+    const __m512i texel = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, k.origin, 4);
     const __mmask16 opaque = _mm512_test_epi32_mask(texel, texel);
     ColorValue* to = FramePixels + list.pixel[i];
     if constexpr (Transparent) {
       _mm512_mask_storeu_epi32(to, opaque, texel);
     } else {
-      _mm512_mask_storeu_epi32(to, inside, _mm512_mask_mov_epi32(black, opaque, texel));
+      _mm512_mask_storeu_epi32(to, inside, _mm512_mask_mov_epi32(_mm512_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
     }
   }
-  list.count = 0;
 }
 
 template <bool Transparent>
@@ -119,17 +135,24 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
   const __m256i frameEnd = _mm256_set1_epi32(ScreenWidth - draw.x);
   const __m256i one = _mm256_set1_epi32(1);
   // Wrapping 32-bit sums are exact here: every kept group's U, V and pixel fit 32 bits.
-  const __m256i uRow32 = _mm256_set1_epi32(static_cast<std::int32_t>(uRow));
-  const __m256i vRow32 = _mm256_set1_epi32(static_cast<std::int32_t>(vRow));
-  const __m256i uDown = _mm256_set1_epi32(static_cast<std::int32_t>(2 * s));
-  const __m256i vDown = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c));
+  // U, V and pixel at k = 0 on the block's eight rows, moved on by a block each time.
+  __m256i uRows = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(uRow)),
+                                   _mm256_mullo_epi32(rowIndex, _mm256_set1_epi32(static_cast<std::int32_t>(2 * s))));
+  __m256i vRows = _mm256_add_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(vRow)),
+                                   _mm256_mullo_epi32(rowIndex, _mm256_set1_epi32(static_cast<std::int32_t>(2 * c))));
+  __m256i pixelRows = _mm256_add_epi32(_mm256_set1_epi32(draw.rowFirst * ScreenWidth + draw.x),
+                                       _mm256_mullo_epi32(rowIndex, _mm256_set1_epi32(ScreenWidth)));
+  const __m256i uBlock = _mm256_set1_epi32(static_cast<std::int32_t>(2 * s * RowsPerBlock));
+  const __m256i vBlock = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c * RowsPerBlock));
+  const __m256i pixelBlock = _mm256_set1_epi32(ScreenWidth * RowsPerBlock);
   const __m256i uAlong = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c));
   const __m256i vAlong = _mm256_set1_epi32(static_cast<std::int32_t>(-2 * s));
   const __m256i uGroup = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c * Lanes));
   const __m256i vGroup = _mm256_set1_epi32(static_cast<std::int32_t>(-2 * s * Lanes));
-  const __m256i pixelRow = _mm256_set1_epi32(draw.rowFirst * ScreenWidth + draw.x);
 
+  const FillConstants fill = FillConstantsOf(draw);
   GroupList list;
+  int listed = 0;  // kept apart from the list, whose stores could otherwise alias it
   for (int r0 = 0; r0 < rows; r0 += RowsPerBlock) {
     const __m512d r = _mm512_add_pd(_mm512_set1_pd(r0), rowIndexD);
     const __m512d uValue = _mm512_fmadd_pd(r, _mm512_set1_pd(uAxis.rowStep), _mm512_set1_pd(uAxis.start));
@@ -155,23 +178,29 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
     const __m256i groups = _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(Lanes - 1)), 4);
     // A span running off the right edge starts earlier instead; its extra pixels are tested too.
     const __m256i start = _mm256_min_epi32(first, _mm256_sub_epi32(frameEnd, _mm256_slli_epi32(groups, 4)));
-    const __m256i row = _mm256_add_epi32(_mm256_set1_epi32(r0), rowIndex);
-    __m256i u = _mm256_add_epi32(uRow32, _mm256_add_epi32(_mm256_mullo_epi32(row, uDown), _mm256_mullo_epi32(start, uAlong)));
-    __m256i v = _mm256_add_epi32(vRow32, _mm256_add_epi32(_mm256_mullo_epi32(row, vDown), _mm256_mullo_epi32(start, vAlong)));
-    __m256i pixel = _mm256_add_epi32(pixelRow, _mm256_add_epi32(_mm256_mullo_epi32(row, _mm256_set1_epi32(ScreenWidth)), start));
+    __m256i u = _mm256_add_epi32(uRows, _mm256_mullo_epi32(start, uAlong));
+    __m256i v = _mm256_add_epi32(vRows, _mm256_mullo_epi32(start, vAlong));
+    __m256i pixel = _mm256_add_epi32(pixelRows, start);
+    uRows = _mm256_add_epi32(uRows, uBlock);
+    vRows = _mm256_add_epi32(vRows, vBlock);
+    pixelRows = _mm256_add_epi32(pixelRows, pixelBlock);
     for (int g = 0; g < perRow; ++g) {
       const __mmask8 kept = _mm256_cmpgt_epi32_mask(groups, _mm256_set1_epi32(g));
-      _mm256_mask_compressstoreu_epi32(list.pixel + list.count, kept, pixel);
-      _mm256_mask_compressstoreu_epi32(list.u + list.count, kept, u);
-      _mm256_mask_compressstoreu_epi32(list.v + list.count, kept, v);
-      list.count += __builtin_popcount(kept);
+      // Packed in a register and stored whole: the lanes past the kept ones are overwritten later.
+      Store(list.pixel + listed, _mm256_maskz_compress_epi32(kept, pixel));
+      Store(list.u + listed, _mm256_maskz_compress_epi32(kept, u));
+      Store(list.v + listed, _mm256_maskz_compress_epi32(kept, v));
+      listed += __builtin_popcount(kept);
       pixel = _mm256_add_epi32(pixel, _mm256_set1_epi32(Lanes));
       u = _mm256_add_epi32(u, uGroup);
       v = _mm256_add_epi32(v, vGroup);
     }
-    if (list.count > ListSize - RowsPerBlock * perRow) FillList<Transparent>(draw, list);
+    if (listed > ListSize - RowsPerBlock * perRow) {
+      FillList<Transparent>(fill, list, listed);
+      listed = 0;
+    }
   }
-  FillList<Transparent>(draw, list);
+  FillList<Transparent>(fill, list, listed);
 }
 
 // Beyond what the lanes need, the row walk's 32-bit column numbers need a centre near the frame.

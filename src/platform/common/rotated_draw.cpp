@@ -28,42 +28,52 @@ constexpr double MinScale = 1.0 / (1 << 20);
 // Bounds every intermediate of the rule well inside 64 bits.
 constexpr int MaxImageSide = 1 << 15;
 
-// The part of the image a draw samples, in texels.
-struct Rectangle {
-  int left;
-  int top;
-  int width;
-  int height;
-};
+// The part of the image a draw samples: with transparency on, only the rectangle that
+// holds drawn texels, as the rest would draw nothing.
+TexelRect SampledRectangle(const Image& image, bool transparent) {
+  return transparent ? image.drawn : TexelRect{0, 0, image.width, image.height};
+}
 
-// All of the image; a texel outside the sampled part must be one that draws nothing.
-Rectangle SampledRectangle(const Image& image, bool /*transparent*/) { return {0, 0, image.width, image.height}; }
-
-// The frame pixels whose centres the sampled part can cover, a pixel wider on every side.
+// The frame pixels whose centres the sampled part can cover, a pixel wider on every side,
+// clipped to the frame; empty (first > last) when none.
 struct Box {
-  double left;
-  double right;
-  double top;
-  double bottom;
+  int left;
+  int right;
+  int top;
+  int bottom;
 };
 
-// From the same quantised C and S that the rule samples with: the rectangle's corners,
-// relative to the image centre, turned onto the screen.
+// floor(value) - 1 and ceil(value) + 1, after clamping into a little more than [0, size).
+int BelowFloor(double value, int size) { return static_cast<int>(std::clamp(value, -4.0, size + 4.0) + 8.0) - 9; }
+int AboveCeiling(double value, int size) { return static_cast<int>(std::clamp(value, -4.0, size + 4.0) + 8.0) - 6; }
+
+// From the same quantised C and S that the rule samples with: the sampled rectangle, given
+// relative to the image centre, turned onto the screen around (x, y).
 Box BoxOf(int x, int y, double uFrom, double uTo, double vFrom, double vTo, int64_t c, int64_t s) {
   const double qc = static_cast<double>(c) / RotatedOne;
   const double qs = static_cast<double>(s) / RotatedOne;
   const double det = qc * qc + qs * qs;
-  if (det == 0.0) return {0.0, ScreenWidth - 1.0, 0.0, ScreenHeight - 1.0};  // all pixels sample one spot
+  if (det == 0.0) return {0, ScreenWidth - 1, 0, ScreenHeight - 1};  // every pixel samples one spot
+  const double inverse = 1.0 / det;
   const double uMid = (uFrom + uTo) / 2;
   const double vMid = (vFrom + vTo) / 2;
   const double uHalf = (uTo - uFrom) / 2;
   const double vHalf = (vTo - vFrom) / 2;
-  const double xMid = (uMid * qc - vMid * qs) / det;
-  const double yMid = (uMid * qs + vMid * qc) / det;
-  const double xHalf = (uHalf * std::fabs(qc) + vHalf * std::fabs(qs)) / det;
-  const double yHalf = (uHalf * std::fabs(qs) + vHalf * std::fabs(qc)) / det;
-  return {std::floor(x + xMid - xHalf - 0.5) - 1.0, std::ceil(x + xMid + xHalf - 0.5) + 1.0,
-          std::floor(y + yMid - yHalf - 0.5) - 1.0, std::ceil(y + yMid + yHalf - 0.5) + 1.0};
+  const double xMid = x + (uMid * qc - vMid * qs) * inverse - 0.5;
+  const double yMid = y + (uMid * qs + vMid * qc) * inverse - 0.5;
+  const double xHalf = (uHalf * std::fabs(qc) + vHalf * std::fabs(qs)) * inverse;
+  const double yHalf = (uHalf * std::fabs(qs) + vHalf * std::fabs(qc)) * inverse;
+  return {std::max(BelowFloor(xMid - xHalf, ScreenWidth), 0), std::min(AboveCeiling(xMid + xHalf, ScreenWidth), ScreenWidth - 1),
+          std::max(BelowFloor(yMid - yHalf, ScreenHeight), 0),
+          std::min(AboveCeiling(yMid + yHalf, ScreenHeight), ScreenHeight - 1)};
+}
+
+// llround for |value| < 2^52, without a library call: halves go away from zero.
+int64_t RoundHalfAway(double value) {
+  auto whole = static_cast<int64_t>(value);
+  const double rest = value - static_cast<double>(whole);
+  whole += rest >= 0.5 ? 1 : (rest <= -0.5 ? -1 : 0);
+  return whole;
 }
 
 bool CpuRuns(RotatedDrawPath path) {
@@ -92,6 +102,23 @@ RotatedDrawPath BestPath() {
 
 RotatedDrawPath ActivePath = BestPath();
 
+// The rule's C and S: cosine and sine of the turn divided by the scale, in RotatedOne units.
+// False when the scale is not a finite value of at least 2^-20 or the angle is not finite.
+bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
+  if (!std::isfinite(scale) || !std::isfinite(angle) || !(scale >= MinScale)) return false;
+  double cosine = std::cos(angle) * RotatedOne;
+  double sine = std::sin(angle) * RotatedOne;
+  // Dividing by 1 changes nothing, so the program's own draws skip it.
+  if (scale != 1.0) {
+    cosine /= scale;
+    sine /= scale;
+  }
+  // Both values are at most 2^40 in size, well within RoundHalfAway's range.
+  c = RoundHalfAway(cosine);
+  s = RoundHalfAway(sine);
+  return true;
+}
+
 }  // namespace
 
 bool RotatedDrawPathAvailable(RotatedDrawPath path) { return CpuRuns(path); }
@@ -101,13 +128,6 @@ RotatedDrawPath CurrentRotatedDrawPath() { return ActivePath; }
 bool UseRotatedDrawPath(RotatedDrawPath path) {
   if (!RotatedDrawPathAvailable(path)) return false;
   ActivePath = path;
-  return true;
-}
-
-bool QuantiseRotation(double scale, double angle, int64_t& c, int64_t& s) {
-  if (!std::isfinite(scale) || !std::isfinite(angle) || !(scale >= MinScale)) return false;
-  c = std::llround(std::cos(angle) * RotatedOne / scale);
-  s = std::llround(std::sin(angle) * RotatedOne / scale);
   return true;
 }
 
@@ -123,15 +143,15 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
   }
   int64_t c = 0;
   int64_t s = 0;
-  if (!QuantiseRotation(scale, angle, c, s)) return 0;
+  if (!Quantise(scale, angle, c, s)) return 0;
 
-  const Rectangle part = SampledRectangle(*image, transparent);
+  const TexelRect part = SampledRectangle(*image, transparent);
   if (part.width <= 0 || part.height <= 0) return 0;
   // The sampled columns before mirroring, which turns column tx into w - 1 - tx.
   const int columnFrom = mirrored ? w - part.left - part.width : part.left;
   const Box box = BoxOf(x, y, columnFrom - w / 2.0, columnFrom + part.width - w / 2.0, part.top - h / 2.0,
                         part.top + part.height - h / 2.0, c, s);
-  if (box.right < 0.0 || box.left > ScreenWidth - 1.0 || box.bottom < 0.0 || box.top > ScreenHeight - 1.0) return 0;
+  if (box.left > box.right || box.top > box.bottom) return 0;
 
   const RotatedDraw draw{
       image->texels.data() + part.top * w + (mirrored ? part.left + part.width - 1 : part.left),
@@ -146,10 +166,10 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       y,
       transparent,
       mirrored,
-      static_cast<int>(std::max(box.top, 0.0)),
-      static_cast<int>(std::min(box.bottom, ScreenHeight - 1.0)),
-      static_cast<int>(std::max(box.left, 0.0)),
-      static_cast<int>(std::min(box.right, ScreenWidth - 1.0)),
+      box.top,
+      box.bottom,
+      box.left,
+      box.right,
   };
   switch (ActivePath) {
     case RotatedDrawPath::Avx512:
