@@ -6,13 +6,22 @@
 
 #include "platform/platform.h"
 
+// A rectangle of texels; empty when width or height is 0.
+struct TexelRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
 struct Image {
   int width;
   int height;
   std::vector<ColorValue> texels;  // row-major, width texels per row
+  TexelRect drawn;                 // the smallest rectangle that holds every texel other than 0
 };
 
-// Registers an image and returns its handle (never 0).
+// Registers an image, finding its drawn rectangle, and returns its handle (never 0).
 ImageHandle AddImage(int width, int height, std::vector<ColorValue> texels);
 // The image a handle names, or nullptr for 0 and for anything never issued.
 const Image* FindImage(ImageHandle handle);
