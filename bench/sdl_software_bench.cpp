@@ -14,8 +14,8 @@ namespace {
 
 // A streaming copy of an image whose transparent texels have alpha 0, blended so they stay unseen.
 SDL_Texture* TextureOf(SDL_Renderer* renderer, const Image& image) {
-  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                           image.width, image.height);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
   SDL_UpdateTexture(texture, nullptr, image.texels.data(), image.width * 4);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
@@ -49,8 +49,8 @@ void BM_FullPoolFrameSDLSoftware(benchmark::State& state) {
     SDL_RenderClear(renderer);
     for (std::size_t i = 0; i < sprites.size(); ++i) {
       const SDL_Rect where{sprites[i].x - 12, sprites[i].y - 12, 24, 24};
-      SDL_RenderCopyEx(renderer, textures[i], nullptr, &where, sprites[i].heading * 180.0 / std::numbers::pi,
-                       nullptr, SDL_FLIP_NONE);
+      SDL_RenderCopyEx(renderer, textures[i], nullptr, &where, sprites[i].heading * 180.0 / std::numbers::pi, nullptr,
+                       SDL_FLIP_NONE);
     }
     SDL_RenderFlush(renderer);
     benchmark::DoNotOptimize(surface->pixels);

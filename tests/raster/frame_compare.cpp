@@ -18,8 +18,8 @@ std::string FrameDifferences(const Picture& expected) {
     if (FramePixels[i] == expected[static_cast<std::size_t>(i)]) continue;
     if (++count <= 6) {
       char line[96];
-      std::snprintf(line, sizeof line, "\n  (%d, %d): expected %08X, actual %08X", i % ScreenWidth,
-                    i / ScreenWidth, expected[static_cast<std::size_t>(i)], FramePixels[i]);
+      std::snprintf(line, sizeof line, "\n  (%d, %d): expected %08X, actual %08X", i % ScreenWidth, i / ScreenWidth,
+                    expected[static_cast<std::size_t>(i)], FramePixels[i]);
       shown += line;
     }
   }

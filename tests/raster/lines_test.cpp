@@ -28,8 +28,8 @@ struct Line {
 };
 
 std::string Describe(const Line& l) {
-  return "(" + std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")-(" + std::to_string(l.x2) +
-         ", " + std::to_string(l.y2) + ")";
+  return "(" + std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")-(" + std::to_string(l.x2) + ", " +
+         std::to_string(l.y2) + ")";
 }
 
 Picture PictureWith(const std::vector<Point>& points) {
@@ -81,8 +81,11 @@ TEST(RgbColorTest, PacksOpaqueChannelsAndClampsOutOfRange) {
   const struct {
     int r, g, b;
     ColorValue expected;
-  } cases[] = {{255, 255, 255, 0xFFFFFFFFu}, {0, 0, 0, 0xFF000000u},     {1, 2, 3, 0xFF010203u},
-               {300, -5, 128, 0xFFFF0080u},  {INT_MIN, INT_MAX, 256, 0xFF00FFFFu}};
+  } cases[] = {{255, 255, 255, 0xFFFFFFFFu},
+               {0, 0, 0, 0xFF000000u},
+               {1, 2, 3, 0xFF010203u},
+               {300, -5, 128, 0xFFFF0080u},
+               {INT_MIN, INT_MAX, 256, 0xFF00FFFFu}};
   for (const auto& c : cases) {
     EXPECT_EQ(RgbColor(c.r, c.g, c.b), c.expected) << c.r << ", " << c.g << ", " << c.b;
   }
@@ -140,14 +143,32 @@ TEST_F(LineTest, ThicknessNeverWidensTheLine) {
 // Lines whose visible part is found by clipping, from just over an edge to far beyond 32 bits
 // of difference between the end points.
 const Line ClippedLines[] = {
-    {-50, 100, 50, 130},   {600, 20, 700, 60},     {300, -40, 320, 40},   {10, 450, 40, 520},
-    {-30, -20, 40, 50},    {700, -100, 500, 100},  {-10, 490, 30, 450},   {650, 500, 600, 470},
-    {-200, 240, 900, 260}, {320, -300, 330, 900},  {-5, -500, 5, 1000},   {639, 479, -1000, -1000},
-    {-100, 700, 700, -100}, {-20, -20, -1, 300},    {700, 0, 800, 479},    {0, 480, 639, 900},
-    {INT_MIN, 100, INT_MAX, 100}, {INT_MAX, 200, INT_MIN, 200}, {300, INT_MIN, 300, INT_MAX},
-    {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
-    {INT_MIN, 0, INT_MAX, 479}, {INT_MIN, INT_MAX, INT_MAX, INT_MIN}, {5, 5, INT_MAX, INT_MAX - 7},
-    {INT_MIN, INT_MIN, INT_MIN + 10, INT_MAX}, {INT_MAX, INT_MIN, INT_MIN, INT_MIN},
+    {-50, 100, 50, 130},
+    {600, 20, 700, 60},
+    {300, -40, 320, 40},
+    {10, 450, 40, 520},
+    {-30, -20, 40, 50},
+    {700, -100, 500, 100},
+    {-10, 490, 30, 450},
+    {650, 500, 600, 470},
+    {-200, 240, 900, 260},
+    {320, -300, 330, 900},
+    {-5, -500, 5, 1000},
+    {639, 479, -1000, -1000},
+    {-100, 700, 700, -100},
+    {-20, -20, -1, 300},
+    {700, 0, 800, 479},
+    {0, 480, 639, 900},
+    {INT_MIN, 100, INT_MAX, 100},
+    {INT_MAX, 200, INT_MIN, 200},
+    {300, INT_MIN, 300, INT_MAX},
+    {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+    {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+    {INT_MIN, 0, INT_MAX, 479},
+    {INT_MIN, INT_MAX, INT_MAX, INT_MIN},
+    {5, 5, INT_MAX, INT_MAX - 7},
+    {INT_MIN, INT_MIN, INT_MIN + 10, INT_MAX},
+    {INT_MAX, INT_MIN, INT_MIN, INT_MIN},
 };
 
 TEST_F(LineTest, ClippedLinesMatchTheirDefinition) {
@@ -177,7 +198,7 @@ TEST_F(LineTest, FarEndPointsStillLightTheExpectedPixels) {
 
 // Apart from which end point is lit, a line covers the same pixels in both directions.
 TEST_F(LineTest, ReversedLinesDifferOnlyInTheirEndPoints) {
-  const Line lines[] = {{0, 0, 4, 1},   {3, 7, 50, 22},  {50, 22, 3, 7},   {100, 100, 101, 300},
+  const Line lines[] = {{0, 0, 4, 1},     {3, 7, 50, 22},     {50, 22, 3, 7},    {100, 100, 101, 300},
                         {9, 400, 600, 3}, {200, 50, 190, 60}, {17, 33, 333, 34}, {0, 0, 639, 479}};
   for (const Line& l : lines) {
     FillFrame(FrameBlack);

@@ -35,20 +35,20 @@ TEST_F(RotatedDrawTest, QuarterTurnsMoveEveryTexelExactly) {
   constexpr int X = 211;
   constexpr int Y = 228;
   for (RotatedDrawPath path : AvailablePaths()) {
-  UseRotatedDrawPath(path);
-  for (const QuarterTurn& turn : QuarterTurns) {
-    SCOPED_TRACE(std::string(turn.name) + " on the " + PathName(path));
-    FillFrame(Background);
-    Picture expected(ScreenWidth * ScreenHeight, Background);
-    for (int ty = 0; ty < 24; ++ty) {
-      for (int tx = 0; tx < 24; ++tx) {
-        expected[static_cast<std::size_t>((Y + turn.dy(tx, ty)) * ScreenWidth + X + turn.dx(tx, ty))] =
-            TexelAt(tx, ty);
+    UseRotatedDrawPath(path);
+    for (const QuarterTurn& turn : QuarterTurns) {
+      SCOPED_TRACE(std::string(turn.name) + " on the " + PathName(path));
+      FillFrame(Background);
+      Picture expected(ScreenWidth * ScreenHeight, Background);
+      for (int ty = 0; ty < 24; ++ty) {
+        for (int tx = 0; tx < 24; ++tx) {
+          expected[static_cast<std::size_t>((Y + turn.dy(tx, ty)) * ScreenWidth + X + turn.dx(tx, ty))] =
+              TexelAt(tx, ty);
+        }
       }
+      EXPECT_EQ(DrawRotatedImage(X, Y, 1.0, turn.angle, tile, true, false), 0);
+      EXPECT_EQ(FrameDifferences(expected), "");
     }
-    EXPECT_EQ(DrawRotatedImage(X, Y, 1.0, turn.angle, tile, true, false), 0);
-    EXPECT_EQ(FrameDifferences(expected), "");
-  }
   }
 }
 
@@ -103,8 +103,7 @@ TEST_F(RotatedDrawTest, UnusableScalesAnglesAndImagesDrawNothing) {
   const struct {
     double scale;
     double angle;
-  } cases[] = {{0.0, 0.0}, {-1.0, 0.0}, {NaN, 0.0}, {Inf, 0.0}, {1e-7, 0.0},
-               {1.0, NaN}, {1.0, Inf},  {1.0, -Inf}};
+  } cases[] = {{0.0, 0.0}, {-1.0, 0.0}, {NaN, 0.0}, {Inf, 0.0}, {1e-7, 0.0}, {1.0, NaN}, {1.0, Inf}, {1.0, -Inf}};
   for (const auto& c : cases) {
     EXPECT_EQ(DrawRotatedImage(320, 240, c.scale, c.angle, tile, false, false), 0)
         << "scale " << c.scale << " angle " << c.angle;

@@ -33,7 +33,8 @@ inline ImageHandle AddFramedImage(int width, int height, TexelRect part) {
   std::vector<ColorValue> texels;
   for (int ty = 0; ty < height; ++ty) {
     for (int tx = 0; tx < width; ++tx) {
-      const bool inPart = tx >= part.left && tx < part.left + part.width && ty >= part.top && ty < part.top + part.height;
+      const bool inPart =
+          tx >= part.left && tx < part.left + part.width && ty >= part.top && ty < part.top + part.height;
       texels.push_back(inPart && (tx * 7 + ty * 3) % 5 != 0 ? TexelAt(tx, ty) : 0u);
     }
   }

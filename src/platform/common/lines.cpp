@@ -57,8 +57,7 @@ int64_t FirstWhere(int64_t lo, int64_t hi, Predicate holds) {
 
 ColorValue RgbColor(int red, int green, int blue) {
   return 0xFF000000u | (static_cast<ColorValue>(ClampChannel(red)) << 16) |
-         (static_cast<ColorValue>(ClampChannel(green)) << 8) |
-         static_cast<ColorValue>(ClampChannel(blue));
+         (static_cast<ColorValue>(ClampChannel(green)) << 8) | static_cast<ColorValue>(ClampChannel(blue));
 }
 
 // Any thickness draws one pixel wide, the only width the program asks for. A line whose
@@ -68,8 +67,8 @@ int DrawLine(int x1, int y1, int x2, int y2, ColorValue color, int /*thickness*/
   const int64_t dy = int64_t{y2} - y1;
   const bool alongX = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
   const int64_t majorDelta = alongX ? dx : dy;
-  const LineWalk walk{alongX ? x1 : y1, majorDelta < 0 ? -1 : 1, alongX ? y1 : x1,
-                      alongX ? dy : dx, majorDelta < 0 ? -majorDelta : majorDelta};
+  const LineWalk walk{alongX ? x1 : y1, majorDelta < 0 ? -1 : 1, alongX ? y1 : x1, alongX ? dy : dx,
+                      majorDelta < 0 ? -majorDelta : majorDelta};
   if (walk.length == 0) return 0;
   const int64_t majorLast = (alongX ? ScreenWidth : ScreenHeight) - 1;
   const int64_t minorLast = (alongX ? ScreenHeight : ScreenWidth) - 1;
@@ -104,8 +103,7 @@ int DrawLine(int x1, int y1, int x2, int y2, ColorValue color, int /*thickness*/
   const int64_t denominator = 2 * walk.length;
   const int64_t rise = 2 * walk.minorDelta;
   int64_t q = walk.MinorAt(first) - walk.minorStart;
-  int64_t r = static_cast<int64_t>(Wide{2} * first * walk.minorDelta + walk.length -
-                                   Wide{q} * denominator);
+  int64_t r = static_cast<int64_t>(Wide{2} * first * walk.minorDelta + walk.length - Wide{q} * denominator);
   int64_t major = walk.majorStart + first * walk.majorStep;
   for (int64_t t = first; t <= last; ++t, major += walk.majorStep) {
     const int64_t minor = walk.minorStart + q;

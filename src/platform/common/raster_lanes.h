@@ -1,8 +1,9 @@
-// The row walk that the vector paths of the rotated draw share. Each row's span comes from
-// floating point, a hair wider than the pixels that sample inside, and grows to whole groups
-// of lanes; the lanes test every pixel against the rule exactly, so a span only has to be
-// wide enough. The groups of many rows are listed first and filled in one plain loop, which
-// keeps the branches predictable and lets the texel loads of one group overlap the next.
+// The check that a draw fits 32-bit lanes, which both vector paths of the rotated draw make,
+// and the AVX2 path's row walk. Each row's span comes from floating point, a hair wider than
+// the pixels that sample inside, and grows to whole groups of lanes; the lanes test every
+// pixel against the rule exactly, so a span only has to be wide enough. The groups of many
+// rows are listed first and filled in one plain loop, which keeps the branches predictable
+// and lets the texel loads of one group overlap the next.
 #pragma once
 
 #include <algorithm>

@@ -38,8 +38,9 @@ struct RotatedDraw {
 
 // Finds each row's exact span by integer division and steps the texel along it.
 void DrawRotatedRowsPortable(const RotatedDraw& draw);
-// Eight or sixteen pixels at a time, each tested against the rule; fall back to the portable
-// rows when the draw's values do not fit 32-bit lanes. Only where the CPU has the instructions.
+// Eight (AVX2) or sixteen (AVX-512) pixels at a time, each tested against the rule; they
+// fall back to the portable rows when the draw's values do not fit 32-bit lanes. Only for
+// a CPU with the instructions (RotatedDrawPathAvailable).
 void DrawRotatedRowsAvx2(const RotatedDraw& draw);
 void DrawRotatedRowsAvx512(const RotatedDraw& draw);
 

@@ -85,8 +85,8 @@ void DrawRows(const RotatedDraw& draw) {
     u.Narrow(uRow, lo, hi);
     v.Narrow(vRow, lo, hi);
     if (lo > hi) continue;
-    const Span span{&FramePixels[py * ScreenWidth + static_cast<int>(draw.x + lo)],
-                    static_cast<int>(hi - lo + 1), uRow + lo * u.step, vRow + lo * v.step};
+    const Span span{&FramePixels[py * ScreenWidth + static_cast<int>(draw.x + lo)], static_cast<int>(hi - lo + 1),
+                    uRow + lo * u.step, vRow + lo * v.step};
     FillSpan<Transparent, Mirrored>(draw, span, u.step, v.step);
   }
 }

@@ -91,8 +91,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) FillConstants FillCo
 }
 
 template <bool Transparent>
-__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillList(
-    const FillConstants& k, const GroupList& list, int count) {
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillList(const FillConstants& k,
+                                                                                                const GroupList& list,
+                                                                                                int count) {
   for (int i = 0; i < count; ++i) {
     const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(list.u[i]), k.uLane);
     const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(list.v[i]), k.vLane);
@@ -107,7 +108,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inlin
     if constexpr (Transparent) {
       _mm512_mask_storeu_epi32(to, opaque, texel);
     } else {
-      _mm512_mask_storeu_epi32(to, inside, _mm512_mask_mov_epi32(_mm512_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
+      _mm512_mask_storeu_epi32(to, inside,
+                               _mm512_mask_mov_epi32(_mm512_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
     }
   }
 }
@@ -172,9 +174,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
                               _mm512_cmp_pd_mask(vValue, _mm512_set1_pd(vAxis.validTo), _CMP_LT_OQ));
     const __m256i first = _mm512_cvt_roundpd_epi32(lo, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
     const __m256i last = _mm512_cvt_roundpd_epi32(hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    const __m256i count =
-        _mm256_maskz_mov_epi32(valid, _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(last, first), one),
-                                                       _mm256_setzero_si256()));
+    const __m256i count = _mm256_maskz_mov_epi32(
+        valid, _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(last, first), one), _mm256_setzero_si256()));
     const __m256i groups = _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(Lanes - 1)), 4);
     // A span running off the right edge starts earlier instead; its extra pixels are tested too.
     const __m256i start = _mm256_min_epi32(first, _mm256_sub_epi32(frameEnd, _mm256_slli_epi32(groups, 4)));

@@ -63,7 +63,8 @@ Box BoxOf(int x, int y, double uFrom, double uTo, double vFrom, double vTo, int6
   const double yMid = y + (uMid * qs + vMid * qc) * inverse - 0.5;
   const double xHalf = (uHalf * std::fabs(qc) + vHalf * std::fabs(qs)) * inverse;
   const double yHalf = (uHalf * std::fabs(qs) + vHalf * std::fabs(qc)) * inverse;
-  return {std::max(BelowFloor(xMid - xHalf, ScreenWidth), 0), std::min(AboveCeiling(xMid + xHalf, ScreenWidth), ScreenWidth - 1),
+  return {std::max(BelowFloor(xMid - xHalf, ScreenWidth), 0),
+          std::min(AboveCeiling(xMid + xHalf, ScreenWidth), ScreenWidth - 1),
           std::max(BelowFloor(yMid - yHalf, ScreenHeight), 0),
           std::min(AboveCeiling(yMid + yHalf, ScreenHeight), ScreenHeight - 1)};
 }
@@ -131,8 +132,7 @@ bool UseRotatedDrawPath(RotatedDrawPath path) {
   return true;
 }
 
-int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handle,
-                     bool transparent, bool mirrored) {
+int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handle, bool transparent, bool mirrored) {
   const Image* image = FindImage(handle);
   if (image == nullptr) return -1;
   const int w = image->width;
