@@ -119,7 +119,10 @@ class Program:
             ids = [int(line) for line in found.split()]
             return ids[0] if ids else None
 
-        self.window = wait_for(find, timeout, "the program's window")
+        try:
+            self.window = wait_for(find, timeout, "the program's window")
+        except HarnessError as error:
+            raise HarnessError(f"{error}\n{self.session.describe(self)}") from None
         return self.window
 
     def wait_exit(self, timeout=WAIT):
@@ -257,10 +260,36 @@ class Session:
             options = self.env.get("LSAN_OPTIONS", "")
             self.env["LSAN_OPTIONS"] = f"{options}:suppressions={os.path.abspath(suppressions)}".lstrip(":")
         if self.window_manager:
+            self._write_openbox_config()
             self._spawn(["openbox", "--sm-disable"])
             wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                      message="openbox to manage the display")
         self.x("setxkbmap", "us")
+
+    def _write_openbox_config(self):
+        # Openbox's default settings, except that minimising and restoring are not animated:
+        # while the frame animates, the window cannot be read back (X reports BadMatch).
+        with open("/etc/xdg/openbox/rc.xml") as default:
+            settings = default.read().replace("<animateIconify>yes</animateIconify>",
+                                              "<animateIconify>no</animateIconify>")
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "openbox")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "rc.xml"), "w") as config:
+            config.write(settings)
+
+    def describe(self, program):
+        """What a test that waited in vain should report: who runs and which windows exist."""
+        alive = {" ".join(p.args): p.poll() is None for p in self.children}
+        named = self.x("xdotool", "search", "--name", f"^{WINDOW_TITLE}$", check=False).split()
+        states = {w: re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", w, check=False)) for w in named}
+        try:
+            with open(f"/proc/{program.pid}/wchan") as wchan:
+                waiting_in = wchan.read()
+        except OSError:
+            waiting_in = "?"
+        return (f"processes running: {alive}\nwindows titled {WINDOW_TITLE}: "
+                f"{ {w: m.group(1) if m else '?' for w, m in states.items()} }\n"
+                f"program waits in kernel function {waiting_in!r}\nprogram output:\n{program.log()}")
 
     def x(self, *command, check=True):
         """Runs an X tool on this display and returns its standard output as text."""
