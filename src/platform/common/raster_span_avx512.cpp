@@ -7,8 +7,10 @@
 #if defined(__x86_64__) || defined(__i386__)
 
 // GCC 12 warns falsely about the placeholder operand inside many AVX-512 intrinsics.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <algorithm>
@@ -223,7 +225,9 @@ void DrawRotatedRowsAvx512(const RotatedDraw& draw) {
   }
 }
 
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #else
 
