@@ -23,7 +23,6 @@ TOP_TEXT = (0, 0, 640, 37)
 BOTTOM_TEXT = (0, 440, 640, 477)
 ANGLE_LINE = (80, 0, 300, 17)
 SPEED_LINE = (80, 20, 300, 37)
-COUNT_LINE = (417, 0, 640, 17)
 FPS_LINE = (417, 20, 640, 37)
 INSIDE_FIELD = (LEFT + 1, TOP + 1, RIGHT, BOTTOM)
 
@@ -85,8 +84,10 @@ def wait_screenshot(program, accept, message):
 
 
 def wait_presenting(program):
-    """Waits for a frame that shows the white border and returns its screenshot."""
-    return wait_screenshot(program, border_is_white, "the white field border")
+    """Waits for a frame that shows the white border and status text and returns its screenshot.
+    The first frame draws its text in black, so it does not count."""
+    return wait_screenshot(program, lambda shot: border_is_white(shot) and count_colours(shot, {WHITE}, ANGLE_LINE) > 0,
+                           "the white field border and status text")
 
 
 def wait_changed(program, box, before, message):

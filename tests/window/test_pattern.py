@@ -38,8 +38,8 @@ class Pattern(unittest.TestCase):
             for own, emitter in enumerate(EMITTERS):
                 mine = checks.count_colours(shot, tiles[own], near(emitter))
                 other = checks.count_colours(shot, tiles[1 - own], near(emitter))
-                self.assertGreaterEqual(mine, 2 * other,
-                                        f"around emitter {emitter}: tile {own} has {mine} pixels, tile {1 - own} {other}")
+                self.assertGreaterEqual(mine, 2 * other, f"around emitter {emitter}: tile {own} has {mine} "
+                                                         f"pixels, tile {1 - own} {other}")
 
             # Nothing but text above and below the field: bullets are culled before they get there.
             for box in (TOP_TEXT, checks.BOTTOM_TEXT):
@@ -64,7 +64,8 @@ class Pattern(unittest.TestCase):
                     program.activate()
                     shot = checks.wait_presenting(program)
                     # The status text keeps changing (bullets are counted and the rate appears).
-                    checks.wait_changed(program, TOP_TEXT, checks.box_pixels(shot, TOP_TEXT), "the status text to change")
+                    checks.wait_changed(program, TOP_TEXT, checks.box_pixels(shot, TOP_TEXT),
+                                        "the status text to change")
                     shot = program.screenshot()
                     self.assertEqual(checks.foreign_pixels(shot, WHOLE)[:5], [], f"{name}: only text and border")
                     self.assertEqual(checks.foreign_pixels(shot, INSIDE_FIELD, allowed=(BLACK,))[:5], [],
