@@ -58,6 +58,7 @@ struct AxisRows {
   }
 };
 
+// Stores a whole register into the list.
 __attribute__((target("avx512f,avx512vl"))) void Store(std::int32_t* to, __m256i values) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), values);
 }
