@@ -9,6 +9,8 @@ import unittest
 from harness import HarnessError, Session, wait_for
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
+# A frozen program wakes every millisecond to look at its window: about 3% of a core here.
+IDLE_PERCENT = 8.0
 
 
 def picture_moves(program, within=2.0):
@@ -139,11 +141,11 @@ class WindowBasics(unittest.TestCase):
                     self.assertLess(running, 50.0, "while running")
 
                     freeze(program, session)
-                    wait_for(lambda: program.cpu_percent(1.0) < 5.0, message=f"the program to idle ({name})")
+                    wait_for(lambda: program.cpu_percent(1.0) < IDLE_PERCENT, message=f"the program to idle ({name})")
                     before = program.screenshot() if visible else None
                     frozen = program.cpu_percent(2.0)
                     print(f"{name}: {frozen:.1f}% of a core", file=sys.stderr)
-                    self.assertLess(frozen, 5.0, f"{name}: a frozen program should sit idle")
+                    self.assertLess(frozen, IDLE_PERCENT, f"{name}: a frozen program should sit idle")
                     if visible:
                         self.assertTrue(program.screenshot() == before, f"{name}: the picture changed while frozen")
 

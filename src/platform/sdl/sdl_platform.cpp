@@ -16,9 +16,9 @@
 namespace {
 constexpr const char* WindowTitle = "DxLib";
 constexpr const char* LockName = "patternbed";
-// Longest sleep between looks at a frozen window. Window events and quit signals end the
-// sleep at once, so a longer step only saves wake-ups: 1 ms steps cost about 2.5% of a core.
-constexpr int FrozenWaitMilliseconds = 10;
+// A frozen window is looked at in 1 ms sleeps; window events and quit signals also end a
+// sleep at once.
+constexpr int FrozenWaitMilliseconds = 1;
 
 struct SdlBackend {
   bool windowed = true;           // recorded; the window is always a window, never full screen
