@@ -21,10 +21,7 @@ constexpr ColorValue Body = 0xFF00FF00u;
 class BulletTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetHeadless();
-    ResetImages();
-    ResetProgramState();
-    CreateTaskPool();
+    StartClean();
     std::vector<ColorValue> texels(24 * 24, Body);
     std::fill(texels.begin(), texels.begin() + 24, Nose);
     BulletImages[0] = AddImage(24, 24, texels);

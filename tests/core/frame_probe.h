@@ -1,4 +1,4 @@
-// Small helpers for tests that read the software frame.
+// Small helpers for the core tests: reading the software frame and starting clean.
 #pragma once
 
 #include <algorithm>
@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "platform/common/frame.h"
+#include "platform/common/images.h"
+#include "platform/headless/headless.h"
+#include "shell/loop_state.h"
+#include "tasks/task_pool.h"
 
 inline ColorValue PixelAt(int x, int y) { return FramePixels[y * ScreenWidth + x]; }
 
@@ -25,4 +29,13 @@ inline std::vector<ColorValue> Region(int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) out.push_back(PixelAt(x, y));
   return out;
+}
+
+// A clean start for tests that drive the pieces by hand: headless platform, no images,
+// the program's state as before start-up, and an empty pool.
+inline void StartClean() {
+  ResetHeadless();
+  ResetImages();
+  ResetProgramState();
+  CreateTaskPool();
 }

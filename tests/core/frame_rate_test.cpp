@@ -18,10 +18,7 @@ constexpr ColorValue White = 0xFFFFFFFFu;
 class FrameRateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetHeadless();
-    ResetImages();
-    ResetProgramState();
-    CreateTaskPool();
+    StartClean();
     SpawnFrameRateTask();
   }
   // One pass with the clock at `now`.

@@ -27,15 +27,6 @@ FPS_LINE = (417, 20, 640, 37)
 INSIDE_FIELD = (LEFT + 1, TOP + 1, RIGHT, BOTTOM)
 
 
-def end_with_escape(program):
-    """Holds Escape until the program is gone (a quick tap could fall between two key reads)."""
-    program.key_down("Escape")
-    try:
-        return program.wait_exit()
-    finally:
-        program.key_up("Escape")
-
-
 # --- the picture ---------------------------------------------------------------------------
 
 def box_pixels(shot, box):

@@ -35,6 +35,15 @@ def wait_for(condition, timeout=WAIT, message="condition", interval=0.02):
         time.sleep(interval)
 
 
+def end_with_escape(program):
+    """Holds Escape until the program is gone (a quick tap could fall between two key reads)."""
+    program.key_down("Escape")
+    try:
+        return program.wait_exit()
+    finally:
+        program.key_up("Escape")
+
+
 def _prepare_child():
     # Runs in the child before exec: if the test process dies, the kernel ends the child
     # too, so no X server or program outlives a crashed test; and Ctrl+C and SIGTERM reach

@@ -8,7 +8,7 @@ import unittest
 
 import checks
 from checks import BLACK, INSIDE_FIELD, WHOLE, chunk, ihdr, png_file
-from harness import Session
+from harness import Session, end_with_escape
 
 NOTHING = "no sprite drawn"
 ANY = "either"
@@ -143,7 +143,7 @@ class BadSheets(unittest.TestCase):
                         first = checks.wait_presenting(program)
                         self.check_picture(program, first, present, absent)
                     finally:
-                        code = checks.end_with_escape(program)
+                        code = end_with_escape(program)
                     self.assertEqual(code, 0, program.log())
                     self.assertEqual(checks.listing(workdir), before, "the working directory is as it was")
 

@@ -6,7 +6,7 @@ import unittest
 
 import checks
 from checks import BLACK, WHITE
-from harness import Session
+from harness import Session, end_with_escape
 
 # (line, x, y, width of its first cell, width of the whole line or None when it varies).
 # Double-byte characters are 16 pixels wide, single-byte ones 8.
@@ -68,7 +68,7 @@ class Hud(unittest.TestCase):
             # Nothing lies left of the text column or between the left and right text.
             for box in ((0, 0, 80, 37), (200, 0, 417, 37), (0, 440, 80, 477), (260, 440, 640, 477)):
                 self.assertEqual(checks.foreign_pixels(shot, box, allowed=(BLACK,))[:5], [], f"{box} is empty")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_bullets_are_culled_before_they_reach_the_text_rows(self):
         rows = checks.sheet_rows()
@@ -90,7 +90,7 @@ class Hud(unittest.TestCase):
             self.assertTrue(left <= seen[0] and seen[2] <= right and top <= seen[1] and seen[3] <= bottom,
                             f"sprite pixels within {seen}, allowed {SPRITE_BOUNDS}")
             self.assertTrue(seen[1] > 36 and seen[3] < 440, f"sprites reach the text rows: {seen}")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
 
 if __name__ == "__main__":

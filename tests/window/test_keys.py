@@ -6,7 +6,7 @@ import unittest
 
 import checks
 from checks import ANGLE_LINE, INSIDE_FIELD, SPEED_LINE
-from harness import WAIT, Session, wait_for
+from harness import Session, WAIT, end_with_escape, wait_for
 
 VALUE_X = 80 + 4 * 16 + 8  # four double-byte characters of label and a space precede each value
 
@@ -59,7 +59,7 @@ class Keys(unittest.TestCase):
                 shot = checks.wait_changed(program, ANGLE_LINE, checks.box_pixels(program.screenshot(), ANGLE_LINE),
                                            "Z to change the angle step")
             self.assertSame(shot, SPEED_LINE, speed, "A and Z left the speed alone")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_x_stops_at_the_speed_floor_of_0_10_and_s_raises_it_again(self):
         with Session() as session:
@@ -100,7 +100,7 @@ class Keys(unittest.TestCase):
             self.assertSame(floor, ANGLE_LINE, angle, "X left the angle step alone")
             with held(program, ["s"]):
                 checks.wait_changed(program, SPEED_LINE, floor_line, "S to raise the speed")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_other_keys_change_neither_value(self):
         others = ["q", "w", "e", "d", "c", "v", "1", "space", "Return", "Left", "Right", "Up", "Down", "Shift_L"]
@@ -112,7 +112,7 @@ class Keys(unittest.TestCase):
                     self.assertTrue([checks.box_pixels(shot, box) for box in (ANGLE_LINE, SPEED_LINE)] == values,
                                     f"holding {others} changed a value")
             self.assertTrue(program.running(), "none of them ends the program")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@ import unittest
 
 import checks
 from checks import BLACK, EMITTERS, INSIDE_FIELD, TOP_TEXT, WHOLE, WHITE
-from harness import Session, wait_for
+from harness import Session, end_with_escape, wait_for
 
 QUADRANTS = {"top left": (81, 81, 320, 240), "top right": (320, 81, 560, 240),
              "bottom left": (81, 240, 320, 400), "bottom right": (320, 240, 560, 400)}
@@ -47,7 +47,7 @@ class Pattern(unittest.TestCase):
 
             before = checks.box_pixels(shot, INSIDE_FIELD)
             checks.wait_changed(program, INSIDE_FIELD, before, "the bullets to move")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_runs_and_presents_with_no_sheet_or_a_broken_one(self):
         with open(checks.sheet_path(), "rb") as sheet:
@@ -74,7 +74,7 @@ class Pattern(unittest.TestCase):
                     corners = [shot.pixel(x, y) for x, y in ((80, 80), (560, 80), (80, 400), (560, 400))]
                     self.assertEqual(corners, [WHITE, WHITE, WHITE, BLACK],
                                      f"{name}: each line lights its first end point only")
-                    self.assertEqual(checks.end_with_escape(program), 0, program.log())
+                    self.assertEqual(end_with_escape(program), 0, program.log())
 
 
 if __name__ == "__main__":

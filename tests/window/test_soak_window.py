@@ -14,7 +14,7 @@ import unittest
 
 import checks
 from checks import INSIDE_FIELD, SPEED_LINE
-from harness import Session
+from harness import Session, end_with_escape
 
 SANITIZED = os.environ.get("PATTERNBED_SANITIZED") == "1"
 SECONDS = float(os.environ.get("PATTERNBED_WINDOW_SOAK_SECONDS", "60" if SANITIZED else "180"))
@@ -80,7 +80,7 @@ class WindowSoak(unittest.TestCase):
                 print("soak: shorter than the warm-up, resident size not checked", file=sys.stderr)
             if not SANITIZED:
                 self.assertLess(cpu, MAX_CPU_PERCENT, "processor load over the soak")
-            self.assertEqual(checks.end_with_escape(program), 0, program.log())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
     @staticmethod
     def hold(program, keys, seconds):

@@ -6,7 +6,7 @@ import sys
 import time
 import unittest
 
-from harness import HarnessError, Session, wait_for
+from harness import HarnessError, Session, end_with_escape, wait_for
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 # A frozen program wakes every millisecond to look at its window: about 3% of a core here.
@@ -22,15 +22,6 @@ def picture_moves(program, within=2.0):
         return True
     except HarnessError:
         return False
-
-
-def end_with_escape(program):
-    # Held until the program is gone: a quick tap could fall between two key reads.
-    program.key_down("Escape")
-    try:
-        return program.wait_exit()
-    finally:
-        program.key_up("Escape")
 
 
 class WindowBasics(unittest.TestCase):
