@@ -9,7 +9,7 @@
 #include <cstring>
 
 namespace {
-// The kit's font first, then the fixed-pitch Japanese fonts the install script provides.
+// The Windows Japanese fixed-pitch font where it is installed, then the ones the install script provides.
 constexpr const char* FontFamilies[] = {"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "Unifont-JP"};
 constexpr int PixelSize = 16;
 
