@@ -27,9 +27,12 @@ struct Line {
   int x1, y1, x2, y2;
 };
 
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "(" + std::string in release builds.
 std::string Describe(const Line& l) {
-  return "(" + std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")-(" + std::to_string(l.x2) + ", " +
-         std::to_string(l.y2) + ")";
+  std::string text = "(";
+  text += std::to_string(l.x1) + ", " + std::to_string(l.y1) + ")-(" + std::to_string(l.x2) + ", " +
+          std::to_string(l.y2) + ")";
+  return text;
 }
 
 Picture PictureWith(const std::vector<Point>& points) {
