@@ -1,7 +1,8 @@
 // The AVX-512 rows of the rotated image draw. The spans of eight rows are found at once in
-// double lanes, each grows to whole groups of sixteen pixels, and the groups are packed into
-// a list that one plain loop then fills, testing every pixel against the rule exactly, so a
-// span only has to be wide enough.
+// double lanes, each grows to whole groups of sixteen pixels, or ends in a group of eight when
+// that is enough, and the groups are packed into lists that plain loops then fill, testing
+// every pixel against the rule exactly, so a span only has to be wide enough. Every gathered
+// lane costs a load whether or not it is inside, hence the short groups.
 #include "platform/common/raster_rotate.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -63,11 +64,15 @@ __attribute__((target("avx512f,avx512vl"))) void Store(std::int32_t* to, __m256i
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), values);
 }
 
-// The listed groups: Lanes pixels from FramePixels[pixel[i]], the first at U = u[i], V = v[i].
+// The listed groups: Lanes pixels from FramePixels[pixel[i]], the first at U = u[i], V = v[i],
+// and the short groups of Lanes / 2 pixels the same way.
 struct GroupList {
   alignas(64) std::int32_t pixel[ListSize + RowsPerBlock];  // room for a whole register past the end
   alignas(64) std::int32_t u[ListSize + RowsPerBlock];
   alignas(64) std::int32_t v[ListSize + RowsPerBlock];
+  alignas(64) std::int32_t shortPixel[ListSize + RowsPerBlock];
+  alignas(64) std::int32_t shortU[ListSize + RowsPerBlock];
+  alignas(64) std::int32_t shortV[ListSize + RowsPerBlock];
 };
 
 // What filling a group needs from the draw, in lanes.
@@ -117,6 +122,34 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inlin
   }
 }
 
+// The short groups, as FillList fills the whole ones.
+template <bool Transparent>
+__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillShortList(
+    const FillConstants& k, const GroupList& list, int count) {
+  const __m256i uLane = _mm512_castsi512_si256(k.uLane);
+  const __m256i vLane = _mm512_castsi512_si256(k.vLane);
+  const __m256i uEnd = _mm512_castsi512_si256(k.uEnd);
+  const __m256i vEnd = _mm512_castsi512_si256(k.vEnd);
+  const __m256i rowAndColumn = _mm512_castsi512_si256(k.rowAndColumn);
+  for (int i = 0; i < count; ++i) {
+    const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(list.shortU[i]), uLane);
+    const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(list.shortV[i]), vLane);
+    const __mmask8 inside = _mm256_cmplt_epu32_mask(u, uEnd) & _mm256_cmplt_epu32_mask(v, vEnd);
+    const __m256i pair = _mm256_mask_blend_epi16(0xAAAAu, _mm256_srli_epi32(u, RotatedTexelShift),
+                                                 _mm256_srli_epi32(v, RotatedTexelShift - 16));
+    const __m256i index = _mm256_madd_epi16(pair, rowAndColumn);
+    const __m256i texel = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside, index, k.origin, 4);
+    const __mmask8 opaque = _mm256_test_epi32_mask(texel, texel);
+    ColorValue* to = FramePixels + list.shortPixel[i];
+    if constexpr (Transparent) {
+      _mm256_mask_storeu_epi32(to, opaque, texel);
+    } else {
+      _mm256_mask_storeu_epi32(to, inside,
+                               _mm256_mask_mov_epi32(_mm256_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
+    }
+  }
+}
+
 template <bool Transparent>
 __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(const RotatedDraw& draw) {
   const int64_t c = draw.c;
@@ -158,6 +191,7 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
   const FillConstants fill = FillConstantsOf(draw);
   GroupList list;
   int listed = 0;  // kept apart from the list, whose stores could otherwise alias it
+  int listedShort = 0;
   for (int r0 = 0; r0 < rows; r0 += RowsPerBlock) {
     const __m512d r = _mm512_add_pd(_mm512_set1_pd(r0), rowIndexD);
     const __m512d uValue = _mm512_fmadd_pd(r, _mm512_set1_pd(uAxis.rowStep), _mm512_set1_pd(uAxis.start));
@@ -179,9 +213,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
     const __m256i last = _mm512_cvt_roundpd_epi32(hi, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __m256i count = _mm256_maskz_mov_epi32(
         valid, _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(last, first), one), _mm256_setzero_si256()));
-    const __m256i groups = _mm256_srli_epi32(_mm256_add_epi32(count, _mm256_set1_epi32(Lanes - 1)), 4);
+    // Whole groups, then a short one when the rest is 1 to Lanes / 2 pixels.
+    const __m256i rest = _mm256_and_si256(count, _mm256_set1_epi32(Lanes - 1));
+    const __m256i groups = _mm256_add_epi32(_mm256_srli_epi32(count, 4),
+                                            _mm256_srli_epi32(_mm256_add_epi32(rest, _mm256_set1_epi32(Lanes / 2 - 1)), 4));
+    const __mmask8 short8 = _mm256_mask_cmple_epi32_mask(_mm256_cmpgt_epi32_mask(rest, _mm256_setzero_si256()), rest,
+                                                         _mm256_set1_epi32(Lanes / 2));
+    const __m256i covered =
+        _mm256_add_epi32(_mm256_slli_epi32(groups, 4), _mm256_maskz_mov_epi32(short8, _mm256_set1_epi32(Lanes / 2)));
     // A span running off the right edge starts earlier instead; its extra pixels are tested too.
-    const __m256i start = _mm256_min_epi32(first, _mm256_sub_epi32(frameEnd, _mm256_slli_epi32(groups, 4)));
+    const __m256i start = _mm256_min_epi32(first, _mm256_sub_epi32(frameEnd, covered));
     __m256i u = _mm256_add_epi32(uRows, _mm256_mullo_epi32(start, uAlong));
     __m256i v = _mm256_add_epi32(vRows, _mm256_mullo_epi32(start, vAlong));
     __m256i pixel = _mm256_add_epi32(pixelRows, start);
@@ -199,12 +240,24 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
       u = _mm256_add_epi32(u, uGroup);
       v = _mm256_add_epi32(v, vGroup);
     }
-    if (listed > ListSize - RowsPerBlock * perRow) {
+    // The short groups start where the whole ones end: pixel, u and v moved on by groups.
+    const __m256i groupsBehind = _mm256_sub_epi32(_mm256_set1_epi32(perRow), groups);
+    Store(list.shortPixel + listedShort,
+          _mm256_maskz_compress_epi32(short8, _mm256_sub_epi32(pixel, _mm256_slli_epi32(groupsBehind, 4))));
+    Store(list.shortU + listedShort,
+          _mm256_maskz_compress_epi32(short8, _mm256_sub_epi32(u, _mm256_mullo_epi32(groupsBehind, uGroup))));
+    Store(list.shortV + listedShort,
+          _mm256_maskz_compress_epi32(short8, _mm256_sub_epi32(v, _mm256_mullo_epi32(groupsBehind, vGroup))));
+    listedShort += __builtin_popcount(short8);
+    if (listed > ListSize - RowsPerBlock * perRow || listedShort > ListSize - RowsPerBlock) {
       FillList<Transparent>(fill, list, listed);
+      FillShortList<Transparent>(fill, list, listedShort);
       listed = 0;
+      listedShort = 0;
     }
   }
   FillList<Transparent>(fill, list, listed);
+  FillShortList<Transparent>(fill, list, listedShort);
 }
 
 // Beyond what the lanes need, the row walk's 32-bit column numbers need a centre near the frame.
