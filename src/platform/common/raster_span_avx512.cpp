@@ -1,8 +1,8 @@
 // The AVX-512 rows of the rotated image draw. The spans of eight rows are found at once in
 // double lanes, each grows to whole groups of sixteen pixels, or ends in a group of eight when
 // that is enough, and the groups are packed into lists that plain loops then fill, testing
-// every pixel against the rule exactly, so a span only has to be wide enough. Every gathered
-// lane costs a load whether or not it is inside, hence the short groups.
+// every pixel against the rule exactly, so a span only has to be wide enough. An eight-lane
+// gather costs less than a sixteen-lane one, hence the short groups.
 #include "platform/common/raster_rotate.h"
 
 #if defined(__x86_64__) || defined(__i386__)
