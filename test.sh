@@ -58,5 +58,6 @@ for binary in core/frame_loop_test core/controls_test core/bullet_test sheet/she
   valgrind --error-exitcode=1 --quiet "build/tests/$binary" --gtest_brief=1 >/dev/null
   echo "valgrind clean: $binary"
 done
+PATTERNBED_BIN="$root/build/patternbed" PATTERNBED_ASSETS="$root/assets" python3 tests/window/valgrind_run.py
 
 stage "all tests passed"
