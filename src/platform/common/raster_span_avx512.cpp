@@ -20,15 +20,16 @@
 #include <limits>
 
 #include "platform/common/frame.h"
+#include "platform/common/raster_fill_avx512.h"
 #include "platform/common/raster_lanes.h"
 
 namespace {
 
 using std::int64_t;
 
-constexpr int Lanes = 16;        // pixels in a group
+using raster_avx512::Lanes;
+using raster_avx512::ListSize;
 constexpr int RowsPerBlock = 8;  // rows whose spans are found together
-constexpr int ListSize = 1024;   // groups listed before they are filled
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 
 // One texel coordinate as the rows see it: at k = px - x = 0 on row r (from the first row)
@@ -62,92 +63,6 @@ struct AxisRows {
 // Stores a whole register into the list.
 __attribute__((target("avx512f,avx512vl"))) void Store(std::int32_t* to, __m256i values) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), values);
-}
-
-// The listed groups: Lanes pixels from FramePixels[pixel[i]], the first at U = u[i], V = v[i],
-// and the short groups of Lanes / 2 pixels the same way.
-struct GroupList {
-  alignas(64) std::int32_t pixel[ListSize + RowsPerBlock];  // room for a whole register past the end
-  alignas(64) std::int32_t u[ListSize + RowsPerBlock];
-  alignas(64) std::int32_t v[ListSize + RowsPerBlock];
-  alignas(64) std::int32_t shortPixel[ListSize + RowsPerBlock];
-  alignas(64) std::int32_t shortU[ListSize + RowsPerBlock];
-  alignas(64) std::int32_t shortV[ListSize + RowsPerBlock];
-};
-
-// What filling a group needs from the draw, in lanes.
-struct FillConstants {
-  __m512i uLane;  // lane i's offset from the group's first pixel
-  __m512i vLane;
-  __m512i uEnd;  // U and V are inside below these
-  __m512i vEnd;
-  __m512i rowAndColumn;  // multipliers of ty and tx in the texel index
-  const int* origin;
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) FillConstants FillConstantsOf(const RotatedDraw& draw) {
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  return {
-      _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<std::int32_t>(2 * draw.c))),
-      _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<std::int32_t>(-2 * draw.s))),
-      _mm512_set1_epi32(draw.width << RotatedTexelShift),
-      _mm512_set1_epi32(draw.height << RotatedTexelShift),
-      // tx in the low and ty in the high 16 bits, so one multiply-add makes ty stride +- tx.
-      _mm512_set1_epi32(draw.stride << 16 | (draw.mirrored ? 0xFFFF : 1)),
-      reinterpret_cast<const int*>(draw.origin),
-  };
-}
-
-template <bool Transparent>
-__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillList(const FillConstants& k,
-                                                                                                const GroupList& list,
-                                                                                                int count) {
-  for (int i = 0; i < count; ++i) {
-    const __m512i u = _mm512_add_epi32(_mm512_set1_epi32(list.u[i]), k.uLane);
-    const __m512i v = _mm512_add_epi32(_mm512_set1_epi32(list.v[i]), k.vLane);
-    // Unsigned compares also catch negative values.
-    const __mmask16 inside = _mm512_cmplt_epu32_mask(u, k.uEnd) & _mm512_cmplt_epu32_mask(v, k.vEnd);
-    const __m512i pair = _mm512_mask_blend_epi16(0xAAAAAAAAu, _mm512_srli_epi32(u, RotatedTexelShift),
-                                                 _mm512_srli_epi32(v, RotatedTexelShift - 16));
-    const __m512i index = _mm512_madd_epi16(pair, k.rowAndColumn);
-    const __m512i texel = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), inside, index, k.origin, 4);
-    const __mmask16 opaque = _mm512_test_epi32_mask(texel, texel);
-    ColorValue* to = FramePixels + list.pixel[i];
-    if constexpr (Transparent) {
-      _mm512_mask_storeu_epi32(to, opaque, texel);
-    } else {
-      _mm512_mask_storeu_epi32(to, inside,
-                               _mm512_mask_mov_epi32(_mm512_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
-    }
-  }
-}
-
-// The short groups, as FillList fills the whole ones.
-template <bool Transparent>
-__attribute__((target("avx512f,avx512bw,avx512vl,popcnt"), always_inline)) inline void FillShortList(
-    const FillConstants& k, const GroupList& list, int count) {
-  const __m256i uLane = _mm512_castsi512_si256(k.uLane);
-  const __m256i vLane = _mm512_castsi512_si256(k.vLane);
-  const __m256i uEnd = _mm512_castsi512_si256(k.uEnd);
-  const __m256i vEnd = _mm512_castsi512_si256(k.vEnd);
-  const __m256i rowAndColumn = _mm512_castsi512_si256(k.rowAndColumn);
-  for (int i = 0; i < count; ++i) {
-    const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(list.shortU[i]), uLane);
-    const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(list.shortV[i]), vLane);
-    const __mmask8 inside = _mm256_cmplt_epu32_mask(u, uEnd) & _mm256_cmplt_epu32_mask(v, vEnd);
-    const __m256i pair = _mm256_mask_blend_epi16(0xAAAAu, _mm256_srli_epi32(u, RotatedTexelShift),
-                                                 _mm256_srli_epi32(v, RotatedTexelShift - 16));
-    const __m256i index = _mm256_madd_epi16(pair, rowAndColumn);
-    const __m256i texel = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), inside, index, k.origin, 4);
-    const __mmask8 opaque = _mm256_test_epi32_mask(texel, texel);
-    ColorValue* to = FramePixels + list.shortPixel[i];
-    if constexpr (Transparent) {
-      _mm256_mask_storeu_epi32(to, opaque, texel);
-    } else {
-      _mm256_mask_storeu_epi32(to, inside,
-                               _mm256_mask_mov_epi32(_mm256_set1_epi32(static_cast<int>(FrameBlack)), opaque, texel));
-    }
-  }
 }
 
 template <bool Transparent>
@@ -188,8 +103,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
   const __m256i uGroup = _mm256_set1_epi32(static_cast<std::int32_t>(2 * c * Lanes));
   const __m256i vGroup = _mm256_set1_epi32(static_cast<std::int32_t>(-2 * s * Lanes));
 
-  const FillConstants fill = FillConstantsOf(draw);
-  GroupList list;
+  const raster_avx512::FillConstants fill = raster_avx512::FillConstantsOf(draw);
+  raster_avx512::GroupList list;
   int listed = 0;  // kept apart from the list, whose stores could otherwise alias it
   int listedShort = 0;
   for (int r0 = 0; r0 < rows; r0 += RowsPerBlock) {
@@ -215,8 +130,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
         valid, _mm256_max_epi32(_mm256_add_epi32(_mm256_sub_epi32(last, first), one), _mm256_setzero_si256()));
     // Whole groups, then a short one when the rest is 1 to Lanes / 2 pixels.
     const __m256i rest = _mm256_and_si256(count, _mm256_set1_epi32(Lanes - 1));
-    const __m256i groups = _mm256_add_epi32(_mm256_srli_epi32(count, 4),
-                                            _mm256_srli_epi32(_mm256_add_epi32(rest, _mm256_set1_epi32(Lanes / 2 - 1)), 4));
+    const __m256i groups = _mm256_add_epi32(
+        _mm256_srli_epi32(count, 4), _mm256_srli_epi32(_mm256_add_epi32(rest, _mm256_set1_epi32(Lanes / 2 - 1)), 4));
     const __mmask8 short8 = _mm256_mask_cmple_epi32_mask(_mm256_cmpgt_epi32_mask(rest, _mm256_setzero_si256()), rest,
                                                          _mm256_set1_epi32(Lanes / 2));
     const __m256i covered =
@@ -250,14 +165,14 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void DrawBlocks(cons
           _mm256_maskz_compress_epi32(short8, _mm256_sub_epi32(v, _mm256_mullo_epi32(groupsBehind, vGroup))));
     listedShort += __builtin_popcount(short8);
     if (listed > ListSize - RowsPerBlock * perRow || listedShort > ListSize - RowsPerBlock) {
-      FillList<Transparent>(fill, list, listed);
-      FillShortList<Transparent>(fill, list, listedShort);
+      raster_avx512::FillList<Transparent>(fill, list, listed);
+      raster_avx512::FillShortList<Transparent>(fill, list, listedShort);
       listed = 0;
       listedShort = 0;
     }
   }
-  FillList<Transparent>(fill, list, listed);
-  FillShortList<Transparent>(fill, list, listedShort);
+  raster_avx512::FillList<Transparent>(fill, list, listed);
+  raster_avx512::FillShortList<Transparent>(fill, list, listedShort);
 }
 
 // Beyond what the lanes need, the row walk's 32-bit column numbers need a centre near the frame.

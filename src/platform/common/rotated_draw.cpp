@@ -1,5 +1,6 @@
 // Draws an image turned about its centre into the frame: checks and quantises the draw,
-// finds the rows it may touch and hands them to the fastest row filler the CPU runs.
+// finds the rows it may touch and hands them to the fastest row filler the CPU runs, or on
+// AVX-512 takes them from the span cache when the draw lies wholly in the frame.
 //
 // The pixel rule, exact so that every way of filling the rows gives the same bits:
 //   C = llround(cos(angle) * 2^20 / scale),  S = llround(sin(angle) * 2^20 / scale)
@@ -18,6 +19,7 @@
 #include "platform/common/frame.h"
 #include "platform/common/images.h"
 #include "platform/common/raster_rotate.h"
+#include "platform/common/raster_span_cache.h"
 
 namespace {
 
@@ -47,18 +49,26 @@ struct Box {
 int BelowFloor(double value, int size) { return static_cast<int>(std::clamp(value, -4.0, size + 4.0) + 8.0) - 9; }
 int AboveCeiling(double value, int size) { return static_cast<int>(std::clamp(value, -4.0, size + 4.0) + 8.0) - 6; }
 
-// From the same quantised C and S that the rule samples with: the sampled rectangle, given
-// relative to the image centre, turned onto the screen around (x, y).
-Box BoxOf(int x, int y, double uFrom, double uTo, double vFrom, double vTo, int64_t c, int64_t s) {
+// The sampled rectangle's sides in texels, relative to the image centre.
+struct Sides {
+  double uFrom;
+  double uTo;
+  double vFrom;
+  double vTo;
+};
+
+// From the same quantised C and S that the rule samples with: the sampled rectangle
+// turned onto the screen around (x, y).
+Box BoxOf(int x, int y, const Sides& sides, int64_t c, int64_t s) {
   const double qc = static_cast<double>(c) / RotatedOne;
   const double qs = static_cast<double>(s) / RotatedOne;
   const double det = qc * qc + qs * qs;
   if (det == 0.0) return {0, ScreenWidth - 1, 0, ScreenHeight - 1};  // every pixel samples one spot
   const double inverse = 1.0 / det;
-  const double uMid = (uFrom + uTo) / 2;
-  const double vMid = (vFrom + vTo) / 2;
-  const double uHalf = (uTo - uFrom) / 2;
-  const double vHalf = (vTo - vFrom) / 2;
+  const double uMid = (sides.uFrom + sides.uTo) / 2;
+  const double vMid = (sides.vFrom + sides.vTo) / 2;
+  const double uHalf = (sides.uTo - sides.uFrom) / 2;
+  const double vHalf = (sides.vTo - sides.vFrom) / 2;
   const double xMid = x + (uMid * qc - vMid * qs) * inverse - 0.5;
   const double yMid = y + (uMid * qs + vMid * qc) * inverse - 0.5;
   const double xHalf = (uHalf * std::fabs(qc) + vHalf * std::fabs(qs)) * inverse;
@@ -120,6 +130,30 @@ bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
   return true;
 }
 
+// Draws from the span cache when the draw's groups, found once for its key with the draw
+// centred in the frame, lie wholly in the frame here; false when the usual path must draw.
+bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
+  raster_span_cache::Key key{};
+  if (!raster_span_cache::KeyOf(draw, key)) return false;
+  const raster_span_cache::Spans* spans = raster_span_cache::LookUp(key);
+  if (spans == nullptr) {
+    RotatedDraw centred = draw;
+    centred.x = ScreenWidth / 2;
+    centred.y = ScreenHeight / 2;
+    const Box box = BoxOf(centred.x, centred.y, sides, draw.c, draw.s);
+    // A box that reaches the frame's outer pixels may have been clipped there.
+    const bool unclipped = box.left > 0 && box.right < ScreenWidth - 1 && box.top > 0 && box.bottom < ScreenHeight - 1;
+    centred.rowFirst = box.top;
+    centred.rowLast = box.bottom;
+    centred.columnFirst = box.left;
+    centred.columnLast = box.right;
+    spans = &raster_span_cache::Store(key, centred, unclipped);
+  }
+  if (!spans->usable || !raster_span_cache::FitsFrame(*spans, draw.x, draw.y)) return false;
+  raster_span_cache::FillAvx512(draw, *spans);
+  return true;
+}
+
 }  // namespace
 
 bool RotatedDrawPathAvailable(RotatedDrawPath path) { return CpuRuns(path); }
@@ -149,11 +183,10 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
   if (part.width <= 0 || part.height <= 0) return 0;
   // The sampled columns before mirroring, which turns column tx into w - 1 - tx.
   const int columnFrom = mirrored ? w - part.left - part.width : part.left;
-  const Box box = BoxOf(x, y, columnFrom - w / 2.0, columnFrom + part.width - w / 2.0, part.top - h / 2.0,
-                        part.top + part.height - h / 2.0, c, s);
-  if (box.left > box.right || box.top > box.bottom) return 0;
-
-  const RotatedDraw draw{
+  // The sampled rectangle relative to the image centre.
+  const Sides sides{columnFrom - w / 2.0, columnFrom + part.width - w / 2.0, part.top - h / 2.0,
+                    part.top + part.height - h / 2.0};
+  RotatedDraw draw{
       image->texels.data() + part.top * w + (mirrored ? part.left + part.width - 1 : part.left),
       w,
       part.width,
@@ -166,11 +199,18 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       y,
       transparent,
       mirrored,
-      box.top,
-      box.bottom,
-      box.left,
-      box.right,
+      0,
+      -1,
+      0,
+      -1,
   };
+  if (ActivePath == RotatedDrawPath::Avx512 && DrawFromSpanCache(draw, sides)) return 0;
+  const Box box = BoxOf(x, y, sides, c, s);
+  if (box.left > box.right || box.top > box.bottom) return 0;
+  draw.rowFirst = box.top;
+  draw.rowLast = box.bottom;
+  draw.columnFirst = box.left;
+  draw.columnLast = box.right;
   switch (ActivePath) {
     case RotatedDrawPath::Avx512:
       DrawRotatedRowsAvx512(draw);

@@ -1,0 +1,192 @@
+// The span cache's table and the finding of an entry's spans, row by row, by the same
+// conservative estimate the lanes use: each span is a hair wider than the pixels that
+// sample inside, which the fill's per-pixel test makes exact.
+#include "platform/common/raster_span_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/common/frame.h"
+#include "platform/common/raster_lanes.h"
+
+namespace raster_span_cache {
+namespace {
+
+using std::int64_t;
+
+// Four ways a set and room for three times the full pool's sprites, so that hardly any set
+// holds more sprites than ways, where each frame would evict what the next one needs.
+constexpr int SetBits = 13;
+constexpr int Sets = 1 << SetBits;
+constexpr int Ways = 4;
+
+static_assert(sizeof(Spans) == 128, "an entry fills two cache lines");
+static_assert(Sets <= 1 << 16 && Ways <= 1 << 8, "an entry names the next one in 16 and 8 bits");
+
+struct Entries {
+  Spans entries[Sets][Ways];  // 4 MB, touched only as entries are used
+  std::int8_t readPast[ReadPast];
+};
+Entries Table;
+// A few bits of each entry's key, to pass over most other ways without reading them.
+std::uint32_t Tags[Sets][Ways];
+std::uint8_t Victim[Sets];  // the way a miss replaces next, in turn
+Spans* Last = nullptr;      // the entry the last draw used
+
+// Sprites are drawn in the same order frame after frame, so each entry remembers the one
+// the next draw used, and that one is fetched from memory while this draw fills its pixels.
+Spans& Follow(int set, int way) {
+  Spans& spans = Table.entries[set][way];
+  if (Last != nullptr) {
+    Last->nextSet = static_cast<std::uint16_t>(set);
+    Last->nextWay = static_cast<std::uint8_t>(way);
+  }
+  Last = &spans;
+  const Spans& next = Table.entries[spans.nextSet][spans.nextWay];
+  __builtin_prefetch(&Tags[spans.nextSet]);
+  __builtin_prefetch(&next);
+  __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
+  return spans;
+}
+
+bool FitsInt32(int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+std::uint64_t HashOf(const Key& key) {
+  std::uint64_t mix = (std::uint64_t{static_cast<std::uint32_t>(key.c)} << 32 | static_cast<std::uint32_t>(key.s)) *
+                      0x9E3779B97F4A7C15u;
+  mix ^= (std::uint64_t{static_cast<std::uint32_t>(key.uAtCentre)} << 32 | static_cast<std::uint32_t>(key.vAtCentre)) *
+         0xC2B2AE3D27D4EB4Fu;
+  mix ^= (std::uint64_t{static_cast<std::uint32_t>(key.width)} << 32 | static_cast<std::uint32_t>(key.height)) *
+         0x165667B19E3779F9u;
+  mix ^= mix >> 29;
+  return mix * 0xBF58476D1CE4E5B9u;
+}
+
+std::uint32_t SetOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> (64 - SetBits)); }
+// Never 0, which marks a way that was never filled.
+std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash) | 1u; }
+
+bool FitsOffset(int64_t value) { return value >= -128 && value <= 127; }
+
+// Lists the groups of every row of the draw's box into spans; false when they do not fit.
+bool FindGroups(const RotatedDraw& draw, Spans& spans) {
+  const int64_t c = draw.c;
+  const int64_t s = draw.s;
+  const raster_lanes::Axis u(2 * c, int64_t{draw.width} << RotatedTexelShift);
+  const raster_lanes::Axis v(-2 * s, int64_t{draw.height} << RotatedTexelShift);
+  const int64_t kFirst = draw.columnFirst - int64_t{draw.x};
+  const int64_t kLast = draw.columnLast - int64_t{draw.x};
+  int64_t left = 0, right = 0, top = 0, bottom = 0;
+  bool any = false;
+  int whole = 0, shorts = 0;
+  std::int8_t shortDx[GroupCapacity], shortDy[GroupCapacity];
+  for (int64_t r = draw.rowFirst - int64_t{draw.y}; r <= draw.rowLast - int64_t{draw.y}; ++r) {
+    // U and V at k = px - x = 0, that is DX = 1, on the row DY = 2r + 1.
+    const int64_t dy = 2 * r + 1;
+    double lo = static_cast<double>(kFirst);
+    double hi = static_cast<double>(kLast);
+    u.Narrow(c + dy * s + draw.uAtCentre, lo, hi);
+    v.Narrow(dy * c - s + draw.vAtCentre, lo, hi);
+    // Within [kFirst - 1, kLast + 1], so truncation is safe: first = ceil(lo), last = floor(hi).
+    lo = std::min(lo, static_cast<double>(kLast + 1));
+    hi = std::max(hi, static_cast<double>(kFirst - 1));
+    auto first = static_cast<int64_t>(lo);
+    first += static_cast<double>(first) < lo ? 1 : 0;
+    auto last = static_cast<int64_t>(hi);
+    last -= static_cast<double>(last) > hi ? 1 : 0;
+    const int64_t count = last - first + 1;
+    if (count <= 0) continue;
+    // Whole groups, then a short one when the rest is 1 to Lanes / 2 pixels, as the AVX-512 rows do.
+    int64_t rowWhole = count / Lanes;
+    const int64_t rest = count % Lanes;
+    rowWhole += rest > Lanes / 2 ? 1 : 0;
+    const bool rowShort = rest > 0 && rest <= Lanes / 2;
+    const int64_t end = first + rowWhole * Lanes + (rowShort ? Lanes / 2 : 0) - 1;
+    if (!FitsOffset(r) || !FitsOffset(first) || !FitsOffset(end) ||
+        whole + shorts + rowWhole + (rowShort ? 1 : 0) > GroupCapacity) {
+      return false;
+    }
+    for (int64_t g = 0; g < rowWhole; ++g, ++whole) {
+      spans.dx[whole] = static_cast<std::int8_t>(first + g * Lanes);
+      spans.dy[whole] = static_cast<std::int8_t>(r);
+    }
+    if (rowShort) {
+      shortDx[shorts] = static_cast<std::int8_t>(first + rowWhole * Lanes);
+      shortDy[shorts] = static_cast<std::int8_t>(r);
+      ++shorts;
+    }
+    left = any ? std::min(left, first) : first;
+    right = any ? std::max(right, end) : end;
+    top = any ? top : r;
+    bottom = r;
+    any = true;
+  }
+  std::copy(shortDx, shortDx + shorts, spans.dx + whole);
+  std::copy(shortDy, shortDy + shorts, spans.dy + whole);
+  spans.whole = static_cast<std::uint8_t>(whole);
+  spans.shorts = static_cast<std::uint8_t>(shorts);
+  spans.left = static_cast<std::int8_t>(left);
+  spans.right = static_cast<std::int8_t>(right);
+  spans.top = static_cast<std::int8_t>(top);
+  spans.bottom = static_cast<std::int8_t>(bottom);
+  return true;
+}
+
+}  // namespace
+
+bool KeyOf(const RotatedDraw& draw, Key& key) {
+  if (!raster_lanes::FitsLanes<Lanes>(draw) || !FitsInt32(draw.c) || !FitsInt32(draw.s) || !FitsInt32(draw.uAtCentre) ||
+      !FitsInt32(draw.vAtCentre)) {
+    return false;
+  }
+  key = {static_cast<std::int32_t>(draw.c),         static_cast<std::int32_t>(draw.s),
+         static_cast<std::int32_t>(draw.uAtCentre), static_cast<std::int32_t>(draw.vAtCentre),
+         static_cast<std::int16_t>(draw.width),     static_cast<std::int16_t>(draw.height)};
+  return true;
+}
+
+const Spans* LookUp(const Key& key) {
+  const std::uint64_t hash = HashOf(key);
+  const std::uint32_t set = SetOf(hash);
+  const std::uint32_t tag = TagOf(hash);
+  // The way whose tag matches, found without a branch per way; a second match is rare.
+  unsigned matches = 0;
+  for (int way = 0; way < Ways; ++way) matches |= (Tags[set][way] == tag ? 1u : 0u) << way;
+  while (matches != 0) {
+    const int way = __builtin_ctz(matches);
+    if (Table.entries[set][way].key == key) return &Follow(static_cast<int>(set), way);
+    matches &= matches - 1;
+  }
+  return nullptr;
+}
+
+const Spans& Store(const Key& key, const RotatedDraw& draw, bool unclipped) {
+  const std::uint64_t hash = HashOf(key);
+  const std::uint32_t set = SetOf(hash);
+  const int way = Victim[set];
+  Victim[set] = static_cast<std::uint8_t>((way + 1) % Ways);
+  Tags[set][way] = TagOf(hash);
+  Spans& spans = Follow(static_cast<int>(set), way);
+  spans.key = key;
+  spans.usable = unclipped && FindGroups(draw, spans);
+  return spans;
+}
+
+bool FitsFrame(const Spans& spans, int x, int y) {
+  return int64_t{x} + spans.left >= 0 && int64_t{x} + spans.right < ScreenWidth && int64_t{y} + spans.top >= 0 &&
+         int64_t{y} + spans.bottom < ScreenHeight;
+}
+
+void Clear() {
+  for (auto& set : Tags) {
+    for (std::uint32_t& tag : set) tag = 0;
+  }
+  for (auto& set : Table.entries) {
+    for (Spans& spans : set) spans.key = {};
+  }
+}
+
+}  // namespace raster_span_cache
