@@ -55,25 +55,39 @@ TEST_F(RotatedDrawTest, EvictedEntriesDrawExactlyWhenTheyComeBack) {
   }
 }
 
-TEST_F(RotatedDrawTest, NewImagesInReusedStorageDrawTheirOwnTexels) {
-  const double angle = 0.7;
-  const ImageHandle first = AddFramedImage(24, 24, {3, 2, 18, 19});
-  ExpectMatchesReference(first, {300, 200, 1.0, angle, true, false});
-  std::vector<ColorValue> recoloured = FindImage(first)->texels;
-  for (ColorValue& texel : recoloured) texel = texel != 0 ? texel ^ 0x00FFFF00u : 0u;
-
-  // Other drawn rectangles in what is likely the same storage, then the same rectangle with
-  // other texels: the first must not borrow the old spans, the second must not draw old texels.
-  for (TexelRect part : {TexelRect{6, 2, 12, 20}, TexelRect{5, 4, 18, 19}}) {
-    ResetImages();
-    const ImageHandle other = AddFramedImage(24, 24, part);
-    ExpectMatchesReference(other, {300, 200, 1.0, angle, true, false});
-    ExpectMatchesReference(other, {300, 200, 1.0, angle, false, true});
+// A bullet-like framed tile, allocated at once so that a tile made after a reset is likely
+// to land in the same storage; hollowed, the left part of its middle rows is transparent
+// too: the same drawn rectangle, so the same sampled part, but other pixels to draw.
+ImageHandle AddBulletTile(bool hollowed) {
+  std::vector<ColorValue> texels(24 * 24, 0u);
+  for (int ty = 2; ty < 21; ++ty) {
+    for (int tx = 3; tx < 21; ++tx) {
+      const bool hollow = hollowed && tx < 12 && ty >= 5 && ty < 18;
+      if (!hollow && (tx * 7 + ty * 3) % 5 != 0) texels[static_cast<std::size_t>(ty * 24 + tx)] = TexelAt(tx, ty);
+    }
   }
+  return AddImage(24, 24, std::move(texels));
+}
+
+TEST_F(RotatedDrawTest, NewImagesInReusedStorageDrawTheirOwnTexels) {
+  const Draw here{300, 200, 1.0, 0.7, true, false};
+  const ImageHandle first = AddBulletTile(true);
+  const ColorValue* storage = FindImage(first)->texels.data();
+  ExpectMatchesReference(first, here);
+
+  // The same drawn rectangle with more drawn texels must not take the old, shorter spans.
   ResetImages();
-  const ImageHandle sameShape = AddImage(24, 24, recoloured);
-  ExpectMatchesReference(sameShape, {300, 200, 1.0, angle, true, false});
-  ExpectMatchesReference(sameShape, {41, 433, 1.0, angle, true, false});
+  const ImageHandle whole = AddBulletTile(false);
+  SCOPED_TRACE(FindImage(whole)->texels.data() == storage ? "in the first image's storage" : "in new storage");
+  ASSERT_EQ(FindImage(whole)->drawn.width, 18);
+  ExpectMatchesReference(whole, here);
+  ExpectMatchesReference(whole, {41, 433, 1.0, 0.7, true, false});
+
+  // Nor may another drawn rectangle, with transparency on or off.
+  ResetImages();
+  const ImageHandle narrower = AddFramedImage(24, 24, {6, 2, 12, 20});
+  ExpectMatchesReference(narrower, here);
+  ExpectMatchesReference(narrower, {300, 200, 1.0, 0.7, false, true});
 }
 
 }  // namespace

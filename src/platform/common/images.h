@@ -2,6 +2,7 @@
 // image is drawn and 0 where it is transparent, so drawing never needs the source format.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,3 +28,6 @@ ImageHandle AddImage(int width, int height, std::vector<ColorValue> texels);
 const Image* FindImage(ImageHandle handle);
 // Forgets every image, for tests that start clean.
 void ResetImages();
+// Counts ResetImages calls: an image's texels are fixed once added, so a texel pointer seen
+// with the same count still names the same texels, even where storage is reused later.
+std::uint32_t ImageStoreGeneration();

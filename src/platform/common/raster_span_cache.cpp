@@ -1,6 +1,7 @@
 // The span cache's table and the finding of an entry's spans, row by row, by the same
 // conservative estimate the lanes use: each span is a hair wider than the pixels that
-// sample inside, which the fill's per-pixel test makes exact.
+// sample inside, which the fill's per-pixel test makes exact. With transparency on, the
+// rule itself then trims each span to its first and last pixel that draws a texel.
 #include "platform/common/raster_span_cache.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "platform/common/frame.h"
+#include "platform/common/images.h"
 #include "platform/common/raster_lanes.h"
 
 namespace raster_span_cache {
@@ -15,11 +17,11 @@ namespace {
 
 using std::int64_t;
 
-// Four ways a set and room for three times the full pool's sprites, so that hardly any set
+// Eight ways a set and room for three times the full pool's sprites, so that hardly any set
 // holds more sprites than ways, where each frame would evict what the next one needs.
-constexpr int SetBits = 13;
+constexpr int SetBits = 12;
 constexpr int Sets = 1 << SetBits;
-constexpr int Ways = 4;
+constexpr int Ways = 8;
 
 static_assert(sizeof(Spans) == 128, "an entry fills two cache lines");
 static_assert(Sets <= 1 << 16 && Ways <= 1 << 8, "an entry names the next one in 16 and 8 bits");
@@ -61,6 +63,8 @@ std::uint64_t HashOf(const Key& key) {
          0xC2B2AE3D27D4EB4Fu;
   mix ^= (std::uint64_t{static_cast<std::uint32_t>(key.width)} << 32 | static_cast<std::uint32_t>(key.height)) *
          0x165667B19E3779F9u;
+  mix ^= (reinterpret_cast<std::uintptr_t>(key.origin) + (std::uint64_t{key.generation} << 40) + key.flags) *
+         0x94D049BB133111EBu;
   mix ^= mix >> 29;
   return mix * 0xBF58476D1CE4E5B9u;
 }
@@ -70,6 +74,22 @@ std::uint32_t SetOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash
 std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash) | 1u; }
 
 bool FitsOffset(int64_t value) { return value >= -128 && value <= 127; }
+
+// Whether the pixel k columns right of the centre on row r samples a texel other than 0,
+// by the rule itself.
+bool DrawsTexel(const RotatedDraw& draw, int64_t k, int64_t r) {
+  const int64_t dx = 2 * k + 1;
+  const int64_t dy = 2 * r + 1;
+  const int64_t u = dx * draw.c + dy * draw.s + draw.uAtCentre;
+  const int64_t v = dy * draw.c - dx * draw.s + draw.vAtCentre;
+  if (u < 0 || v < 0 || u >= int64_t{draw.width} << RotatedTexelShift ||
+      v >= int64_t{draw.height} << RotatedTexelShift) {
+    return false;
+  }
+  const int64_t tx = u >> RotatedTexelShift;
+  const int64_t ty = v >> RotatedTexelShift;
+  return draw.origin[ty * draw.stride + (draw.mirrored ? -tx : tx)] != 0;
+}
 
 // Lists the groups of every row of the draw's box into spans; false when they do not fit.
 bool FindGroups(const RotatedDraw& draw, Spans& spans) {
@@ -97,6 +117,10 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
     first += static_cast<double>(first) < lo ? 1 : 0;
     auto last = static_cast<int64_t>(hi);
     last -= static_cast<double>(last) > hi ? 1 : 0;
+    if (draw.transparent) {
+      while (first <= last && !DrawsTexel(draw, first, r)) ++first;
+      while (last > first && !DrawsTexel(draw, last, r)) --last;
+    }
     const int64_t count = last - first + 1;
     if (count <= 0) continue;
     // Whole groups, then a short one when the rest is 1 to Lanes / 2 pixels, as the AVX-512 rows do.
@@ -142,9 +166,15 @@ bool KeyOf(const RotatedDraw& draw, Key& key) {
       !FitsInt32(draw.vAtCentre)) {
     return false;
   }
-  key = {static_cast<std::int32_t>(draw.c),         static_cast<std::int32_t>(draw.s),
-         static_cast<std::int32_t>(draw.uAtCentre), static_cast<std::int32_t>(draw.vAtCentre),
-         static_cast<std::int16_t>(draw.width),     static_cast<std::int16_t>(draw.height)};
+  key = {draw.origin,
+         ImageStoreGeneration(),
+         static_cast<std::int32_t>(draw.c),
+         static_cast<std::int32_t>(draw.s),
+         static_cast<std::int32_t>(draw.uAtCentre),
+         static_cast<std::int32_t>(draw.vAtCentre),
+         static_cast<std::int16_t>(draw.width),
+         static_cast<std::int16_t>(draw.height),
+         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0))};
   return true;
 }
 

@@ -1,7 +1,7 @@
 // The span cache of the rotated draw: a draw's row spans relative to its centre, kept per
-// sampled size, turn and centre values, so a sprite that keeps its heading finds its spans
-// once. The spans depend on nothing else (U and V depend only on the offsets from the
-// centre), so entries are shared by every image and position with the same geometry.
+// image, sampled part, flags and turn, so a sprite that keeps its heading finds its spans
+// once and draws them at any place (U and V depend only on the offsets from the centre).
+// With transparency on, each span is cut to the pixels that sample drawn texels.
 #pragma once
 
 #include <cstdint>
@@ -11,23 +11,27 @@
 namespace raster_span_cache {
 
 constexpr int Lanes = 16;          // pixels in a whole group
-constexpr int GroupCapacity = 48;  // groups an entry holds, whole and short together
+constexpr int GroupCapacity = 38;  // groups an entry holds, whole and short together
 
-// Everything the spans are found from; a width of 0 marks an empty entry.
+// Everything the spans are found from; a null origin marks an empty entry.
 struct Key {
+  const ColorValue* origin;
+  std::uint32_t generation;  // of the image store, as storage may be reused after a reset
   std::int32_t c;
   std::int32_t s;
   std::int32_t uAtCentre;
   std::int32_t vAtCentre;
   std::int16_t width;
   std::int16_t height;
+  std::uint8_t flags;  // 1 transparent, 2 mirrored
 
   bool operator==(const Key&) const = default;
 };
 
-// The groups that cover every pixel of such a draw that samples inside the image, as
-// offsets (dx, dy) of each group's first pixel from the centre pixel (x, y): first the
-// whole groups of Lanes pixels, then the short ones of Lanes / 2; no two overlap.
+// The groups that cover every pixel such a draw changes (with transparency on, those that
+// sample a texel other than 0; else those that sample inside), as offsets (dx, dy) of each
+// group's first pixel from the centre pixel (x, y): first the whole groups of Lanes pixels,
+// then the short ones of Lanes / 2; no two overlap.
 struct alignas(64) Spans {
   Key key;
   bool usable;  // false when the groups do not fit an entry, or were not found unclipped
