@@ -1,8 +1,8 @@
 // Handles are 1 + the index into a list that only grows while the program starts.
+#include "platform/common/images.h"
+
 #include <algorithm>
 #include <utility>
-
-#include "platform/common/images.h"
 
 namespace {
 std::vector<Image> Images;
@@ -11,15 +11,13 @@ std::uint32_t Generation = 0;
 // Drawing with transparency can skip everything outside this; empty for an image whose
 // texels do not match its size.
 TexelRect DrawnRect(int width, int height, const std::vector<ColorValue>& texels) {
-  if (width <= 0 || height <= 0 ||
-      texels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+  if (width <= 0 || height <= 0 || texels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return {0, 0, 0, 0};
   }
   int left = width, right = -1, top = height, bottom = -1;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] == 0)
-        continue;
+      if (texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] == 0) continue;
       left = std::min(left, x);
       right = std::max(right, x);
       top = std::min(top, y);
