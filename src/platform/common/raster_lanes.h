@@ -47,6 +47,23 @@ struct Axis {
   }
 };
 
+// The columns k = px - x in [kFirst, kLast] of a row whose U and V (at k = 0) may lie
+// inside, as first..last; empty when first > last.
+inline void EstimateRowSpan(const Axis& u, const Axis& v, int64_t uRow, int64_t vRow, int64_t kFirst, int64_t kLast,
+                            int64_t& first, int64_t& last) {
+  double lo = static_cast<double>(kFirst);
+  double hi = static_cast<double>(kLast);
+  u.Narrow(uRow, lo, hi);
+  v.Narrow(vRow, lo, hi);
+  // Within [kFirst - 1, kLast + 1], so truncation is safe: first = ceil(lo), last = floor(hi).
+  lo = std::min(lo, static_cast<double>(kLast + 1));
+  hi = std::max(hi, static_cast<double>(kFirst - 1));
+  first = static_cast<int64_t>(lo);
+  first += static_cast<double>(first) < lo ? 1 : 0;
+  last = static_cast<int64_t>(hi);
+  last -= static_cast<double>(last) > hi ? 1 : 0;
+}
+
 // Whether every U and V the lanes can meet, up to a group past a span, fits 32 bits, and
 // texel rows and columns fit the 16-bit halves the index is multiplied from.
 template <int Lanes>
@@ -85,17 +102,9 @@ inline void ForEachGroup(const RotatedDraw& draw, Fill&& fill) {
   int listed = 0;
   int64_t pixelRow = int64_t{draw.rowFirst} * ScreenWidth + draw.x;
   for (int py = draw.rowFirst; py <= draw.rowLast; ++py, uRow += 2 * draw.s, vRow += 2 * draw.c) {
-    double lo = static_cast<double>(kFirst);
-    double hi = static_cast<double>(kLast);
-    u.Narrow(uRow, lo, hi);
-    v.Narrow(vRow, lo, hi);
-    // Within [kFirst - 1, kLast + 1], so truncation is safe: first = ceil(lo), last = floor(hi).
-    lo = std::min(lo, static_cast<double>(kLast + 1));
-    hi = std::max(hi, static_cast<double>(kFirst - 1));
-    auto first = static_cast<int64_t>(lo);
-    first += static_cast<double>(first) < lo ? 1 : 0;
-    auto last = static_cast<int64_t>(hi);
-    last -= static_cast<double>(last) > hi ? 1 : 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    EstimateRowSpan(u, v, uRow, vRow, kFirst, kLast, first, last);
     const int64_t count = std::max<int64_t>(last - first + 1, 0);
     const auto groups = static_cast<int>((count + Lanes - 1) / Lanes);
     // A span running off the right edge starts earlier instead; its extra pixels are tested too.

@@ -106,17 +106,10 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
   for (int64_t r = draw.rowFirst - int64_t{draw.y}; r <= draw.rowLast - int64_t{draw.y}; ++r) {
     // U and V at k = px - x = 0, that is DX = 1, on the row DY = 2r + 1.
     const int64_t dy = 2 * r + 1;
-    double lo = static_cast<double>(kFirst);
-    double hi = static_cast<double>(kLast);
-    u.Narrow(c + dy * s + draw.uAtCentre, lo, hi);
-    v.Narrow(dy * c - s + draw.vAtCentre, lo, hi);
-    // Within [kFirst - 1, kLast + 1], so truncation is safe: first = ceil(lo), last = floor(hi).
-    lo = std::min(lo, static_cast<double>(kLast + 1));
-    hi = std::max(hi, static_cast<double>(kFirst - 1));
-    auto first = static_cast<int64_t>(lo);
-    first += static_cast<double>(first) < lo ? 1 : 0;
-    auto last = static_cast<int64_t>(hi);
-    last -= static_cast<double>(last) > hi ? 1 : 0;
+    int64_t first = 0;
+    int64_t last = 0;
+    raster_lanes::EstimateRowSpan(u, v, c + dy * s + draw.uAtCentre, dy * c - s + draw.vAtCentre, kFirst, kLast, first,
+                                  last);
     if (draw.transparent) {
       while (first <= last && !DrawsTexel(draw, first, r)) ++first;
       while (last > first && !DrawsTexel(draw, last, r)) --last;
