@@ -13,6 +13,7 @@
 #include "platform/common/images.h"
 #include "platform/headless/headless.h"
 #include "shell/loop_state.h"
+#include "shell/program.h"
 #include "tasks/task_pool.h"
 
 namespace {
@@ -35,21 +36,10 @@ bool Prepared = false;
 Snapshot* Saved = nullptr;  // 1.5 MB, so on the heap
 std::vector<PlacedSprite> Sprites;
 
-void FirePair() {
-  LeftAngle += AngleStep;
-  SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
-  RightAngle -= AngleStep;
-  SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
-}
-
 }  // namespace
 
 void RunFrameWithoutPresent() {
-  ClearScreen();
-  ReadKeyStates(KeyStates);
-  FirePair();
-  RunControls(AngleStep, BulletSpeed, KeyStates);
-  RunTasks();
+  DrawFrame();
   Headless.clock += 16;
 }
 
@@ -68,7 +58,7 @@ void PrepareFullPool() {
   SpawnFrameRateTask();
   BulletSpeed = MinimumBulletSpeed;
   for (int frame = 0; frame < WarmUpFrameLimit && LiveBulletCount < TaskSlotCount - 1; ++frame) {
-    for (int pair = 1; pair < WarmUpPairsPerFrame; ++pair) FirePair();
+    for (int pair = 1; pair < WarmUpPairsPerFrame; ++pair) FireEmitters();
     RunFrameWithoutPresent();
   }
   if (LiveBulletCount != TaskSlotCount - 1) {

@@ -24,21 +24,30 @@ bool StartUp() {
 }
 }  // namespace
 
-bool RunFrame() {
+void FireEmitters() {
+  LeftAngle += AngleStep;
+  SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
+  RightAngle -= AngleStep;
+  SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
+}
+
+bool DrawFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
   // 2. The keyboard; Escape ends the loop before this frame fires or draws anything.
   if (ReadKeyStates(KeyStates) != 0) return false;
   if (KeyStates[KeyEscape] != 0) return false;
   // 3-4. Each emitter turns and fires one bullet.
-  LeftAngle += AngleStep;
-  SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
-  RightAngle -= AngleStep;
-  SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
+  FireEmitters();
   // 5. The keys tune the next frame's settings; the status text is drawn.
   RunControls(AngleStep, BulletSpeed, KeyStates);
   // 6. The meter, then every bullet, oldest first.
   RunTasks();
+  return true;
+}
+
+bool RunFrame() {
+  if (!DrawFrame()) return false;
   // 7. Show the frame; this is the loop's only pacing.
   PresentFrame();
   // 8. Window messages; a closed window ends the loop.

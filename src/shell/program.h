@@ -7,3 +7,10 @@ int RunProgram();
 
 // One iteration of the loop: returns false when the loop ends.
 bool RunFrame();
+
+// The part of an iteration before the present: clear, keys, emitters, controls, task pass.
+// Returns false, having drawn nothing, when Escape ends the loop.
+bool DrawFrame();
+
+// Each emitter turns by the angle step and fires one bullet.
+void FireEmitters();
