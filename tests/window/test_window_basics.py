@@ -35,12 +35,24 @@ class WindowBasics(unittest.TestCase):
             hints = program.property("WM_NORMAL_HINTS")
             self.assertIn("minimum size: 640 by 480", hints, "not resizable: minimum equals maximum")
             self.assertIn("maximum size: 640 by 480", hints)
-            # Centred on the desktop, give or take the window manager's title bar and border.
-            left, right, top, bottom = program.frame_extents()
-            centre_x = geometry["x"] + 320 + (right - left) / 2
-            centre_y = geometry["y"] + 240 + (bottom - top) / 2
-            self.assertLessEqual(abs(centre_x - SCREEN_WIDTH / 2), 2, geometry)
-            self.assertLessEqual(abs(centre_y - SCREEN_HEIGHT / 2), 2, geometry)
+            # The whole frame, title bar included, ends up centred on the desktop. The window
+            # manager frames the window after it appears and the program moves it then, so
+            # this waits for the move rather than reading the first position.
+            def frame_off_centre():
+                place = program.geometry()
+                left, right, top, bottom = program.frame_extents()
+                centre_x = place["x"] + 320 + (right - left) / 2
+                centre_y = place["y"] + 240 + (bottom - top) / 2
+                return abs(centre_x - SCREEN_WIDTH / 2), abs(centre_y - SCREEN_HEIGHT / 2), place, top
+
+            def centred():
+                off_x, off_y, _place, top = frame_off_centre()
+                return top > 0 and off_x <= 2 and off_y <= 2
+
+            try:
+                wait_for(centred, message="the framed window to be centred")
+            except HarnessError:
+                self.fail(f"not centred (x, y off by, geometry, title bar): {frame_off_centre()}")
             self.assertEqual(end_with_escape(program), 0)
 
     def test_second_copy_is_refused_at_once_while_the_first_runs(self):

@@ -19,13 +19,16 @@ constexpr const char* LockName = "patternbed";
 // A frozen window is looked at in 1 ms sleeps; window events and quit signals also end a
 // sleep at once.
 constexpr int FrozenWaitMilliseconds = 1;
+// How long after start-up the window is still moved to centre its frame.
+constexpr Uint64 FramePlacementMilliseconds = 3000;
 
 struct SdlBackend {
-  bool windowed = true;           // recorded; the window is always a window, never full screen
+  bool windowed = true;  // recorded; the window is always a window, never full screen
   SDL_Window* window = nullptr;
-  bool closed = false;            // the window was closed or a quit arrived; stays set
-  bool active = true;             // focused, neither minimised nor hidden
-  int framePlacementChecks = 60;  // pumps left in which to centre the framed window
+  bool closed = false;                // the window was closed or a quit arrived; stays set
+  bool active = true;                 // focused, neither minimised nor hidden
+  bool framePlaced = false;           // the framed window has been centred, or the time to do so is over
+  Uint64 framePlacementDeadline = 0;  // milliseconds on SDL's clock
   InstanceLock lock;
   FramePacer pacer;
 };
@@ -125,10 +128,14 @@ int DisplayRefreshRate() {
 
 // SDL centres the client area; the whole window, title bar included, belongs in the middle
 // of the desktop. The frame's size is known only once the window manager has framed the
-// window, so this is tried at each pump of the first frames and done once.
+// window, so this is tried at each pump of the first seconds and done once; a window
+// manager that frames later than that would make the move a visible jump.
 void CentreWindowFrame() {
-  if (Backend.framePlacementChecks <= 0) return;
-  Backend.framePlacementChecks -= 1;
+  if (Backend.framePlaced) return;
+  if (SDL_GetTicks64() > Backend.framePlacementDeadline) {
+    Backend.framePlaced = true;
+    return;
+  }
   int top = 0;
   int left = 0;
   int bottom = 0;
@@ -138,7 +145,7 @@ void CentreWindowFrame() {
       SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Backend.window), &desktop) != 0) {
     return;
   }
-  Backend.framePlacementChecks = 0;
+  Backend.framePlaced = true;
   const int x = desktop.x + (desktop.w - (left + ScreenWidth + right)) / 2 + left;
   const int y = desktop.y + (desktop.h - (top + ScreenHeight + bottom)) / 2 + top;
   SDL_SetWindowPosition(Backend.window, x, y);
@@ -194,6 +201,8 @@ int StartPlatform() {
   SDL_DisableScreenSaver();
   Backend.closed = false;
   Backend.active = true;
+  Backend.framePlaced = false;
+  Backend.framePlacementDeadline = SDL_GetTicks64() + FramePlacementMilliseconds;
   StartPacer(Backend.pacer, PacerClock{PerformanceCounter, SDL_GetPerformanceFrequency(), SleepOneMillisecond},
              DisplayRefreshRate());
   return 0;
