@@ -27,8 +27,7 @@ struct SdlBackend {
   SDL_Window* window = nullptr;
   bool closed = false;                // the window was closed or a quit arrived; stays set
   bool active = true;                 // focused, neither minimised nor hidden
-  bool framePlaced = false;           // the framed window has been centred, or the time to do so is over
-  Uint64 framePlacementDeadline = 0;  // milliseconds on SDL's clock
+  Uint64 framePlacementDeadline = 0;  // on SDL's millisecond clock; 0 once the frame is centred
   InstanceLock lock;
   FramePacer pacer;
 };
@@ -131,11 +130,7 @@ int DisplayRefreshRate() {
 // window, so this is tried at each pump of the first seconds and done once; a window
 // manager that frames later than that would make the move a visible jump.
 void CentreWindowFrame() {
-  if (Backend.framePlaced) return;
-  if (SDL_GetTicks64() > Backend.framePlacementDeadline) {
-    Backend.framePlaced = true;
-    return;
-  }
+  if (SDL_GetTicks64() >= Backend.framePlacementDeadline) return;
   int top = 0;
   int left = 0;
   int bottom = 0;
@@ -145,7 +140,7 @@ void CentreWindowFrame() {
       SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(Backend.window), &desktop) != 0) {
     return;
   }
-  Backend.framePlaced = true;
+  Backend.framePlacementDeadline = 0;
   const int x = desktop.x + (desktop.w - (left + ScreenWidth + right)) / 2 + left;
   const int y = desktop.y + (desktop.h - (top + ScreenHeight + bottom)) / 2 + top;
   SDL_SetWindowPosition(Backend.window, x, y);
@@ -201,7 +196,6 @@ int StartPlatform() {
   SDL_DisableScreenSaver();
   Backend.closed = false;
   Backend.active = true;
-  Backend.framePlaced = false;
   Backend.framePlacementDeadline = SDL_GetTicks64() + FramePlacementMilliseconds;
   StartPacer(Backend.pacer, PacerClock{PerformanceCounter, SDL_GetPerformanceFrequency(), SleepOneMillisecond},
              DisplayRefreshRate());
