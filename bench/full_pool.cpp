@@ -10,7 +10,7 @@
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 #include "platform/headless/headless.h"
 #include "shell/loop_state.h"
 #include "shell/program.h"

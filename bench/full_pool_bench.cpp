@@ -9,9 +9,9 @@
 #include <string>
 
 #include "full_pool.h"
-#include "platform/common/frame.h"
-#include "platform/common/images.h"
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
+#include "platform/raster/rotate.h"
 #include "tasks/task_pool.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "full_pool.h"
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/common/images.h"
-#include "platform/common/png_decode.h"
-#include "platform/common/sheet_tiles.h"
+#include "platform/raster/images.h"
+#include "platform/sheet/png_decode.h"
+#include "platform/sheet/tiles.h"
 
 namespace {
 

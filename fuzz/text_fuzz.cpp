@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/common/frame.h"
+#include "platform/raster/frame.h"
 #include "platform/platform.h"
 
 namespace {

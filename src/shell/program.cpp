@@ -37,20 +37,20 @@ bool DrawFrame() {
   // 2. The keyboard; Escape ends the loop before this frame fires or draws anything.
   if (ReadKeyStates(KeyStates) != 0) return false;
   if (KeyStates[KeyEscape] != 0) return false;
-  // 3-4. Each emitter turns and fires one bullet.
+  // 3. Each emitter turns and fires one bullet.
   FireEmitters();
-  // 5. The keys tune the next frame's settings; the status text is drawn.
+  // 4. The keys tune the next frame's settings; the status text is drawn.
   RunControls(AngleStep, BulletSpeed, KeyStates);
-  // 6. The meter, then every bullet, oldest first.
+  // 5. The meter, then every bullet, oldest first.
   RunTasks();
   return true;
 }
 
 bool RunFrame() {
   if (!DrawFrame()) return false;
-  // 7. Show the frame; this is the loop's only pacing.
+  // 6. Show the frame; this is the loop's only pacing.
   PresentFrame();
-  // 8. Window messages; a closed window ends the loop.
+  // 7. Window messages; a closed window ends the loop.
   return PumpMessages() == 0;
 }
 

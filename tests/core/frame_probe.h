@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/common/frame.h"
-#include "platform/common/images.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
 #include "platform/headless/headless.h"
 #include "shell/loop_state.h"
 #include "tasks/task_pool.h"

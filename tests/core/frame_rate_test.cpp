@@ -7,7 +7,7 @@
 
 #include "bullets/bullet.h"
 #include "core/frame_probe.h"
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 #include "platform/headless/headless.h"
 #include "shell/loop_state.h"
 

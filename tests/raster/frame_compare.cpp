@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/common/frame.h"
+#include "platform/raster/frame.h"
 
 Picture CopyFrame() { return Picture(std::begin(FramePixels), std::end(FramePixels)); }
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 
 namespace {
 

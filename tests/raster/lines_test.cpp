@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/common/frame.h"
+#include "platform/raster/frame.h"
 #include "raster/frame_compare.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/common/frame.h"
-#include "platform/common/images.h"
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
+#include "platform/raster/rotate.h"
 
 // Not black, so that both skipped texels and texels drawn black show.
 constexpr ColorValue Background = 0xFF203040u;

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/common/raster_span_cache.h"
+#include "platform/raster/span_cache.h"
 #include "raster/rotated_reference.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 #include "sheet/png_writer.h"
 
 class ScratchDirTest : public ::testing::Test {

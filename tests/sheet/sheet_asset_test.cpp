@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 #include "platform/platform.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/images.h"
-#include "platform/common/png_decode.h"
-#include "platform/common/sheet_tiles.h"
+#include "platform/raster/images.h"
+#include "platform/sheet/png_decode.h"
+#include "platform/sheet/tiles.h"
 #include "platform/platform.h"
 #include "sheet/png_writer.h"
 #include "sheet/scratch_dir.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/common/images.h"
-#include "platform/common/png_decode.h"
+#include "platform/raster/images.h"
+#include "platform/sheet/png_decode.h"
 #include "platform/platform.h"
 #include "sheet/png_writer.h"
 #include "sheet/scratch_dir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 #include "platform/platform.h"
 #include "sheet/png_writer.h"
 #include "sheet/scratch_dir.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/common/cp932_decode.h"
+#include "platform/text/cp932_decode.h"
 #include "text_frame.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/frame.h"
-#include "platform/common/text_glyphs.h"
+#include "platform/raster/frame.h"
+#include "platform/text/glyphs.h"
 #include "platform/headless/headless.h"
 
 namespace text_test {

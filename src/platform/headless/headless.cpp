@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "platform/common/backend_hooks.h"
-#include "platform/common/frame.h"
+#include "platform/backend_hooks.h"
+#include "platform/raster/frame.h"
 
 HeadlessPlatform Headless;
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/common/backend_hooks.h"
-#include "platform/common/frame.h"
+#include "platform/backend_hooks.h"
+#include "platform/raster/frame.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/instance_lock.h"

@@ -1,6 +1,6 @@
 // Loading the sprite sheet: decode the PNG, then cut it into registered tiles.
-#include "platform/common/png_decode.h"
-#include "platform/common/sheet_tiles.h"
+#include "platform/sheet/png_decode.h"
+#include "platform/sheet/tiles.h"
 #include "platform/platform.h"
 
 int LoadTiledImage(const char* path, int count, int across, int down, int tileWidth,

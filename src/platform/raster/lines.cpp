@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/common/frame.h"
+#include "platform/raster/frame.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/common/frame.h"
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/rotate.h"
 
 namespace raster_avx512 {
 

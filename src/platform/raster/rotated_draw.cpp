@@ -16,10 +16,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/common/frame.h"
-#include "platform/common/images.h"
-#include "platform/common/raster_rotate.h"
-#include "platform/common/raster_span_cache.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
+#include "platform/raster/rotate.h"
+#include "platform/raster/span_cache.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Code page 932 character boundaries, and per-character decoding through iconv.
-#include "platform/common/cp932_decode.h"
+#include "platform/text/cp932_decode.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 // Per-character cell masks: control bytes and spaces blank, undecodable or missing
 // characters a hollow box, the rest the font's glyph; cached by code page 932 code.
-#include "platform/common/text_glyphs.h"
+#include "platform/text/glyphs.h"
 
 #include <cstdint>
 #include <optional>

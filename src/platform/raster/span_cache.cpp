@@ -2,15 +2,15 @@
 // conservative estimate the lanes use: each span is a hair wider than the pixels that
 // sample inside, which the fill's per-pixel test makes exact. With transparency on, the
 // rule itself then trims each span to its first and last pixel that draws a texel.
-#include "platform/common/raster_span_cache.h"
+#include "platform/raster/span_cache.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
-#include "platform/common/frame.h"
-#include "platform/common/images.h"
-#include "platform/common/raster_lanes.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
+#include "platform/raster/lanes.h"
 
 namespace raster_span_cache {
 namespace {

@@ -1,5 +1,5 @@
 // Handles are 1 + the index into a list that only grows while the program starts.
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 
 #include <algorithm>
 #include <utility>

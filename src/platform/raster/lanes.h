@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/common/frame.h"
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/rotate.h"
 
 namespace raster_lanes {
 

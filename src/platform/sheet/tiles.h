@@ -2,7 +2,7 @@
 // pixels into frame texels by the sheet's transparency rule.
 #pragma once
 
-#include "platform/common/png_decode.h"
+#include "platform/sheet/png_decode.h"
 #include "platform/platform.h"
 
 // The texel one sheet pixel becomes: 0 (left out) for a fully transparent pixel of a sheet

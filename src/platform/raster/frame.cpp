@@ -1,5 +1,5 @@
 // The back buffer shared by the drawing routines and the backends.
-#include "platform/common/frame.h"
+#include "platform/raster/frame.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,11 +1,11 @@
 // The sheet's transparency rule and the cutting of tiles, row by row from the top-left.
-#include "platform/common/sheet_tiles.h"
+#include "platform/sheet/tiles.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "platform/common/images.h"
+#include "platform/raster/images.h"
 
 namespace {
 

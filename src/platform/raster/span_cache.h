@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/rotate.h"
 
 namespace raster_span_cache {
 

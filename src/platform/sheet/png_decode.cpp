@@ -1,6 +1,6 @@
 // PNG decoding over libpng's classic API. libpng reports errors by longjmp, so each step
 // that calls it sits in a small function that holds no C++ object with a destructor.
-#include "platform/common/png_decode.h"
+#include "platform/sheet/png_decode.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/common/frame.h"
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/frame.h"
+#include "platform/raster/rotate.h"
 
 namespace {
 

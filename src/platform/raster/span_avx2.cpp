@@ -1,11 +1,11 @@
 // The AVX2 rows of the rotated image draw: eight pixels at a time, each tested exactly.
-#include "platform/common/raster_rotate.h"
+#include "platform/raster/rotate.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
-#include "platform/common/raster_lanes.h"
+#include "platform/raster/lanes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <span>
 
-#include "platform/common/cp932_decode.h"
-#include "platform/common/font_face.h"
+#include "platform/text/cp932_decode.h"
+#include "platform/text/font_face.h"
 
 // The cell of a character the text cannot show (a lone lead byte, a bad or unmapped pair,
 // a character the font lacks): a hollow box one pixel inside the cell, rows 1 to 14.

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/common/cp932_decode.h"
+#include "platform/text/cp932_decode.h"
 
 // One character cell's ink: row r, column c is lit when bit (15 - c) of rows[r] is set.
 struct CellMask {

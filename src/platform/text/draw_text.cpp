@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/common/backend_hooks.h"
-#include "platform/common/cp932_decode.h"
-#include "platform/common/frame.h"
-#include "platform/common/text_glyphs.h"
+#include "platform/backend_hooks.h"
+#include "platform/text/cp932_decode.h"
+#include "platform/raster/frame.h"
+#include "platform/text/glyphs.h"
 #include "platform/platform.h"
 
 namespace {

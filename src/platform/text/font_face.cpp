@@ -1,5 +1,5 @@
 // Font lookup (fontconfig) and crisp glyph rendering (FreeType, 1-bit) into cell masks.
-#include "platform/common/font_face.h"
+#include "platform/text/font_face.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
