@@ -1,4 +1,23 @@
-// The entry routine: the program reads no command line.
+// The entry routine: reads the command line and runs the spirals, a barrage or a capture.
+#include <cstdio>
+
+#include "barrage/barrage_program.h"
+#include "capture/capture.h"
+#include "shell/options.h"
 #include "shell/program.h"
 
-int main() { return RunProgram(); }
+int main(int argc, char** argv) {
+  const ParsedOptions parsed = ParseOptions(argc, argv);
+  if (parsed.verdict == OptionsVerdict::Help) {
+    std::fputs(UsageText, stdout);
+    return 0;
+  }
+  if (parsed.verdict == OptionsVerdict::Error) {
+    std::fprintf(stderr, "patternbed: %s\n\n%s", parsed.error.c_str(), UsageText);
+    return UsageExitCode;
+  }
+  const ProgramOptions& options = parsed.options;
+  if (!options.capturePath.empty()) return RunCapture(options);
+  if (!options.patternPath.empty()) return RunBarrageProgram(options);
+  return RunProgram(SpiralSetupFrom(options));
+}

@@ -8,16 +8,15 @@
 #include "tasks/task_pool.h"
 
 namespace {
-constexpr const char* SpriteSheetFile = "gliv.png";
 constexpr int SheetTileSize = 24;
 
 // Brings up everything the loop needs; false when the platform did not come up.
-bool StartUp() {
+bool StartUp(const SpiralSetup& setup) {
   if (SelectWindowMode(true) != 0) return false;
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   // A missing or broken sheet only leaves the bullets invisible.
-  LoadTiledImage(SpriteSheetFile, BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
+  LoadTiledImage(setup.sheetPath.c_str(), BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
   CreateTaskPool();
   SpawnFrameRateTask();
   return true;
@@ -54,9 +53,19 @@ bool RunFrame() {
   return PumpMessages() == 0;
 }
 
-int RunProgram() {
+SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
+  SpiralSetup setup;
+  if (!options.sheetPath.empty()) setup.sheetPath = options.sheetPath;
+  setup.angleStep = options.angleStep.value_or(setup.angleStep);
+  setup.bulletSpeed = options.speed.value_or(setup.bulletSpeed);
+  return setup;
+}
+
+int RunProgram(const SpiralSetup& setup) {
   ResetProgramState();
-  if (!StartUp()) return -1;
+  AngleStep = setup.angleStep;
+  BulletSpeed = setup.bulletSpeed;
+  if (!StartUp(setup)) return -1;
   if (PumpMessages() == 0) {
     while (RunFrame()) {
     }

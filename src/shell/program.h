@@ -1,9 +1,25 @@
 // The program from start-up to shutdown.
 #pragma once
 
+#include <string>
+
+#include "shell/loop_state.h"
+#include "shell/options.h"
+
+// What the command line may change about the spirals; the defaults are the program run
+// with no argument.
+struct SpiralSetup {
+  std::string sheetPath = "gliv.png";
+  double angleStep = InitialAngleStep;
+  double bulletSpeed = InitialBulletSpeed;
+};
+
+// The spirals' setup that the options ask for.
+SpiralSetup SpiralSetupFrom(const ProgramOptions& options);
+
 // Brings the platform up, runs the frame loop until Escape or a closed window, shuts
 // down. Returns the exit code: 0 after a normal end, -1 when start-up failed.
-int RunProgram();
+int RunProgram(const SpiralSetup& setup = {});
 
 // One iteration of the loop: returns false when the loop ends.
 bool RunFrame();

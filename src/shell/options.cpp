@@ -1,0 +1,216 @@
+// Reading the command line into ProgramOptions, refusing anything it cannot run.
+#include "shell/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+const char* const UsageText =
+    "Usage: patternbed [OPTION]... [PATTERN.xml]\n"
+    "A bullet-pattern test bed. With no PATTERN it runs two counter-rotating spirals;\n"
+    "with a BulletML PATTERN it runs that barrage and reloads it whenever the file is saved.\n"
+    "\n"
+    "Options:\n"
+    "  --sheet FILE          sprite sheet PNG (default: gliv.png in the working directory)\n"
+    "  --angle-step X        the spirals' starting angle step in radians a frame (default 0.3)\n"
+    "  --speed Y             the spirals' starting bullet speed in pixels a frame, >= 0.1 (default 3.0)\n"
+    "  --seed N              the barrage's $rand seed, 0 to 4294967295 (default 1)\n"
+    "  --rank R              the barrage's starting $rank, 0 to 1 (default 0.5)\n"
+    "  --speed-scale Y       the barrage's starting bullet-speed scale, 0.1 to 100 (default 1.00)\n"
+    "  --capture OUT         write frames to OUT without opening a window (.png; .webp for\n"
+    "                        an animation), at a simulated 60 Hz\n"
+    "  --frames N            with --capture: write frame N (counted from 1) as a still\n"
+    "  --frames A:B          with --capture: write frames A to B as a 60 fps animation\n"
+    "  --keys FILE           with --capture: replay held keys, lines of \"FRAME KEY down|up\"\n"
+    "                        (keys: a z s x r space period left right up down)\n"
+    "  -h, --help            show this help and exit\n"
+    "\n"
+    "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
+    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01   arrows move the target\n"
+    "                R restart   Space pause/resume   . step one frame while paused   Esc quit\n"
+    "\n"
+    "Exit status: 0 after a normal end, 2 for a bad command line or a failed capture,\n"
+    "255 when the window could not be opened (or another copy is running).\n";
+
+namespace {
+
+// A whole argument as a finite double, or nothing.
+std::optional<double> ParseDouble(std::string_view text) {
+  if (text.empty() || text.size() > 64) return std::nullopt;
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size() || errno == ERANGE || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// A whole argument as a decimal integer in [low, high], or nothing.
+std::optional<std::int64_t> ParseInteger(std::string_view text, std::int64_t low, std::int64_t high) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+struct Parser {
+  ParsedOptions result;
+
+  bool Fail(std::string message) {
+    result.verdict = OptionsVerdict::Error;
+    result.error = std::move(message);
+    return false;
+  }
+
+  bool Real(std::string_view name, std::string_view text, double low, double high, std::optional<double>& out) {
+    const std::optional<double> value = ParseDouble(text);
+    if (!value || *value < low || *value > high) {
+      std::string range = std::isinf(high) ? " (at least " + FormatNumber(low) + ")"
+                                           : " (" + FormatNumber(low) + " to " + FormatNumber(high) + ")";
+      if (std::isinf(low)) range = "";
+      return Fail("invalid value '" + std::string(text) + "' for " + std::string(name) + range);
+    }
+    out = *value;
+    return true;
+  }
+
+  static std::string FormatNumber(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+  }
+
+  bool Frames(std::string_view text) {
+    ProgramOptions& o = result.options;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+      const std::optional<std::int64_t> n = ParseInteger(text, 1, MaxCaptureFrame);
+      if (!n) return Fail("invalid frame '" + std::string(text) + "' for --frames (1 to 10000000)");
+      o.firstFrame = o.lastFrame = *n;
+      o.animation = false;
+      return true;
+    }
+    const std::optional<std::int64_t> a = ParseInteger(text.substr(0, colon), 1, MaxCaptureFrame);
+    const std::optional<std::int64_t> b = ParseInteger(text.substr(colon + 1), 1, MaxCaptureFrame);
+    if (!a || !b) return Fail("invalid frame range '" + std::string(text) + "' for --frames (A:B, 1 <= A <= B)");
+    if (*a > *b) return Fail("frame range '" + std::string(text) + "' runs backwards (A:B needs A <= B)");
+    if (*b - *a + 1 > MaxAnimationFrames) {
+      return Fail("frame range '" + std::string(text) + "' is longer than 36000 frames");
+    }
+    o.firstFrame = *a;
+    o.lastFrame = *b;
+    o.animation = true;
+    return true;
+  }
+
+  // One option with its value; false when it was refused.
+  bool Option(std::string_view name, std::string_view value) {
+    ProgramOptions& o = result.options;
+    if (name == "--sheet") {
+      if (value.empty()) return Fail("--sheet needs a file name");
+      o.sheetPath = value;
+    } else if (name == "--capture") {
+      if (value.empty()) return Fail("--capture needs a file name");
+      o.capturePath = value;
+    } else if (name == "--keys") {
+      if (value.empty()) return Fail("--keys needs a file name");
+      o.keysPath = value;
+    } else if (name == "--frames") {
+      return Frames(value);
+    } else if (name == "--angle-step") {
+      return Real(name, value, -HUGE_VAL, HUGE_VAL, o.angleStep);
+    } else if (name == "--speed") {
+      return Real(name, value, 0.1, HUGE_VAL, o.speed);
+    } else if (name == "--rank") {
+      return Real(name, value, 0.0, 1.0, o.rank);
+    } else if (name == "--speed-scale") {
+      return Real(name, value, 0.1, 100.0, o.speedScale);
+    } else if (name == "--seed") {
+      const std::optional<std::int64_t> seed = ParseInteger(value, 0, 4294967295);
+      if (!seed) return Fail("invalid value '" + std::string(value) + "' for --seed (0 to 4294967295)");
+      o.seed = static_cast<std::uint32_t>(*seed);
+    }
+    return true;
+  }
+
+  // The combinations that make no sense, found after every argument was read.
+  bool Consistent() {
+    const ProgramOptions& o = result.options;
+    const bool capture = !o.capturePath.empty();
+    if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
+    if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
+    if (!capture && !o.keysPath.empty()) return Fail("--keys needs --capture");
+    const bool barrage = !o.patternPath.empty();
+    if (barrage && (o.angleStep || o.speed)) {
+      return Fail("--angle-step and --speed set the built-in spirals, not a pattern file");
+    }
+    if (!barrage && (o.seed || o.rank || o.speedScale)) {
+      return Fail("--seed, --rank and --speed-scale need a pattern file");
+    }
+    return true;
+  }
+};
+
+bool TakesValue(std::string_view name) {
+  for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
+                            "--frames", "--keys"}) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv) {
+  Parser parser;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
+      if (!parser.result.options.patternPath.empty()) {
+        parser.Fail("only one pattern file may be named ('" + parser.result.options.patternPath + "' and '" +
+                    std::string(argument) + "')");
+        return parser.result;
+      }
+      if (argument.empty()) {
+        parser.Fail("the pattern file name is empty");
+        return parser.result;
+      }
+      parser.result.options.patternPath = argument;
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "-h" || argument == "--help") {
+      parser.result.verdict = OptionsVerdict::Help;
+      return parser.result;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    if (!TakesValue(name)) {
+      parser.Fail("unknown option '" + std::string(name) + "'");
+      return parser.result;
+    }
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      parser.Fail("option '" + std::string(name) + "' needs a value");
+      return parser.result;
+    }
+    if (!parser.Option(name, value)) return parser.result;
+  }
+  parser.Consistent();
+  return parser.result;
+}

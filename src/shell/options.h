@@ -1,0 +1,55 @@
+// The command line: what the user asked for, read and checked before anything starts.
+// With no argument the program is the built-in spiral pattern in a window, as ever.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Frames are counted from 1, the first frame the loop draws.
+constexpr std::int64_t MaxCaptureFrame = 10'000'000;
+// The longest animation one capture may write, so that its memory stays bounded.
+constexpr std::int64_t MaxAnimationFrames = 36'000;
+
+struct ProgramOptions {
+  std::string patternPath;  // a BulletML file; empty runs the built-in spirals
+  std::string sheetPath;    // empty: "gliv.png" in the working directory
+
+  // Capture without a window: empty capturePath means the window.
+  std::string capturePath;
+  std::int64_t firstFrame = 0;  // a still writes lastFrame only; an animation firstFrame..lastFrame
+  std::int64_t lastFrame = 0;
+  bool animation = false;  // --frames A:B rather than --frames N
+  std::string keysPath;    // held keys to replay, "FRAME KEY down|up" a line
+
+  // The spirals' starting values; unset means the built-in ones.
+  std::optional<double> angleStep;
+  std::optional<double> speed;
+
+  // The barrage's; unset means the defaults.
+  std::optional<std::uint32_t> seed;
+  std::optional<double> rank;
+  std::optional<double> speedScale;
+};
+
+enum class OptionsVerdict {
+  Run,   // options hold what to run
+  Help,  // print UsageText to standard output and exit 0
+  Error  // print the error (and UsageText) to standard error and exit 2
+};
+
+struct ParsedOptions {
+  OptionsVerdict verdict = OptionsVerdict::Run;
+  ProgramOptions options;
+  std::string error;  // one line, without the program name, when verdict is Error
+};
+
+// Reads argv[1..argc-1]. Options take their value as the next argument or after "=";
+// "--" ends the options; at most one pattern file may be named.
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+// The --help text: every option and every key of both patterns.
+extern const char* const UsageText;
+
+// The exit code of a command line the program refuses.
+constexpr int UsageExitCode = 2;

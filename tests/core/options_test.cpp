@@ -1,0 +1,98 @@
+// The command line: what each accepted form sets, and each refused one with its reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/options.h"
+#include "shell/program.h"
+
+namespace {
+
+ParsedOptions Parse(std::vector<std::string> words) {
+  std::vector<const char*> argv{"patternbed"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, NoArgumentIsTheBuiltInProgramWithItsOwnSettings) {
+  const ParsedOptions parsed = Parse({});
+  ASSERT_EQ(parsed.verdict, OptionsVerdict::Run);
+  const SpiralSetup setup = SpiralSetupFrom(parsed.options);
+  EXPECT_EQ(setup.sheetPath, "gliv.png");
+  EXPECT_EQ(setup.angleStep, 0.3);
+  EXPECT_EQ(setup.bulletSpeed, 3.0);
+  EXPECT_TRUE(parsed.options.capturePath.empty());
+  EXPECT_TRUE(parsed.options.patternPath.empty());
+}
+
+TEST(Options, AcceptedFormsSetWhatTheySay) {
+  ParsedOptions p = Parse({"--capture", "out.png", "--frames=120", "--angle-step", "-0.25", "--speed=0.1",
+                           "--sheet", "s.png", "--keys", "k.txt"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.capturePath, "out.png");
+  EXPECT_EQ(p.options.firstFrame, 120);
+  EXPECT_EQ(p.options.lastFrame, 120);
+  EXPECT_FALSE(p.options.animation);
+  EXPECT_EQ(*p.options.angleStep, -0.25);
+  EXPECT_EQ(*p.options.speed, 0.1);
+  EXPECT_EQ(SpiralSetupFrom(p.options).sheetPath, "s.png");
+  EXPECT_EQ(p.options.keysPath, "k.txt");
+
+  p = Parse({"--seed", "4294967295", "--rank=0", "--speed-scale", "2.5", "--capture", "a.webp", "--frames", "3:3",
+             "--", "-odd.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(*p.options.seed, 4294967295u);
+  EXPECT_EQ(*p.options.rank, 0.0);
+  EXPECT_EQ(*p.options.speedScale, 2.5);
+  EXPECT_EQ(p.options.firstFrame, 3);
+  EXPECT_EQ(p.options.lastFrame, 3);
+  EXPECT_TRUE(p.options.animation);
+  EXPECT_EQ(p.options.patternPath, "-odd.xml");
+
+  EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
+  EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
+}
+
+TEST(Options, RefusedFormsNameTheirFault) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--speed"}, "'--speed' needs a value"},
+      {{"--speed", "0.09"}, "'0.09' for --speed"},
+      {{"--speed", "nan"}, "'nan' for --speed"},
+      {{"--angle-step", "1e999"}, "'1e999' for --angle-step"},
+      {{"--angle-step", "0.3x"}, "'0.3x' for --angle-step"},
+      {{"a.xml", "--rank", "1.01"}, "'1.01' for --rank"},
+      {{"a.xml", "--speed-scale", "0.0999"}, "'0.0999' for --speed-scale"},
+      {{"a.xml", "--seed", "4294967296"}, "'4294967296' for --seed"},
+      {{"a.xml", "--seed", "-1"}, "'-1' for --seed"},
+      {{"--capture", "o.png"}, "needs --frames"},
+      {{"--frames", "3"}, "--frames needs --capture"},
+      {{"--keys", "k"}, "--keys needs --capture"},
+      {{"--capture", "o.png", "--frames", "0"}, "'0' for --frames"},
+      {{"--capture", "o.png", "--frames", "10000001"}, "'10000001' for --frames"},
+      {{"--capture", "o.png", "--frames", "5:4"}, "runs backwards"},
+      {{"--capture", "o.png", "--frames", "1:"}, "'1:'"},
+      {{"--capture", "o.png", "--frames", "1:36001"}, "longer than 36000"},
+      {{"a.xml", "b.xml"}, "only one pattern file"},
+      {{"a.xml", "--speed", "2"}, "built-in spirals"},
+      {{"--seed", "2"}, "need a pattern file"},
+      {{""}, "empty"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = Parse(c.words);
+    std::string line;
+    for (const std::string& w : c.words) line += "[" + w + "]";
+    EXPECT_EQ(p.verdict, OptionsVerdict::Error) << line;
+    EXPECT_NE(p.error.find(c.says), std::string::npos) << line << " said: " << p.error;
+  }
+  // The longest animation allowed is still accepted.
+  EXPECT_EQ(Parse({"--capture", "o.webp", "--frames", "1:36000"}).verdict, OptionsVerdict::Run);
+}
+
+}  // namespace
