@@ -89,6 +89,8 @@ int64_t RoundHalfAway(double value) {
 
 bool CpuRuns(RotatedDrawPath path) {
 #if defined(__x86_64__) || defined(__i386__)
+  // Callers may run before the runtime's own start-up code has read the CPU's features.
+  __builtin_cpu_init();
   switch (path) {
     case RotatedDrawPath::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
