@@ -54,12 +54,15 @@ __attribute__((target("avx2"), always_inline)) inline void FillGroup(const FillC
   const __m256i zero = _mm256_setzero_si256();
   const __m256i texel = _mm256_mask_i32gather_epi32(zero, k.origin, index, inside, 4);
   const __m256i empty = _mm256_cmpeq_epi32(texel, zero);
-  int* to = reinterpret_cast<int*>(FramePixels + pixel);
+  // A plain load, blend and store: masked stores are slow on some processors, and every
+  // pixel of the group lies in the frame.
+  auto* to = reinterpret_cast<__m256i*>(FramePixels + pixel);
+  const __m256i before = _mm256_loadu_si256(to);
   if constexpr (Transparent) {
-    _mm256_maskstore_epi32(to, _mm256_andnot_si256(empty, inside), texel);
+    _mm256_storeu_si256(to, _mm256_blendv_epi8(before, texel, _mm256_andnot_si256(empty, inside)));
   } else {
     const __m256i black = _mm256_set1_epi32(static_cast<int>(FrameBlack));
-    _mm256_maskstore_epi32(to, inside, _mm256_or_si256(texel, _mm256_and_si256(empty, black)));
+    _mm256_storeu_si256(to, _mm256_blendv_epi8(before, _mm256_or_si256(texel, _mm256_and_si256(empty, black)), inside));
   }
 }
 
