@@ -3,12 +3,28 @@
 // again. The vector paths share entries of groups; the portable path keeps exact row runs.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "platform/raster/span_cache.h"
 #include "raster/rotated_reference.h"
+
+// Every allocation through new in this test program is counted, so that a test can show a
+// stretch of draws allocates nothing.
+namespace {
+long Allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++Allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -155,6 +171,20 @@ TEST_F(RotatedDrawTest, EvictedEntriesDrawExactlyWhenTheyComeBack) {
         ExpectMatchesReference(tile, {at.x, at.y, 1.0, i * 1e-4, true, false});
       }
     }
+  }
+}
+
+// Drawing allocates nothing, whether the entry is found, new, evicted or of no use (clipped).
+TEST_F(RotatedDrawTest, DrawsAllocateNothing) {
+  const ImageHandle tile = AddFramedImage(24, 24, {3, 2, 18, 19});
+  for (RotatedDrawPath path : AvailablePaths()) {
+    UseRotatedDrawPath(path);
+    const long before = Allocations;
+    for (int i = 0; i < 50000; ++i) {
+      DrawRotatedImage(20 + i % 600, 30 + i % 440, 1.0, (i % 1000) * 1e-3, tile, true, false);
+      DrawRotatedImage(i % 640, 0, 1.0, 0.5, tile, i % 2 == 0, false);
+    }
+    EXPECT_EQ(Allocations - before, 0) << PathName(path);
   }
 }
 
