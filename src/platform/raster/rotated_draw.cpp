@@ -132,8 +132,9 @@ bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
   return true;
 }
 
-// Draws from the span cache when the draw's groups, found once for its key with the draw
-// centred in the frame, lie wholly in the frame here; false when the usual path must draw.
+// Draws from the span cache when the draw's spans, found once for its key and the active
+// path's layout with the draw centred in the frame, lie wholly in the frame here; false when
+// the usual path must draw.
 bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
   const raster_span_cache::Layout layout =
       ActivePath == RotatedDrawPath::Portable ? raster_span_cache::Layout::Rows : raster_span_cache::Layout::Groups;
