@@ -63,7 +63,7 @@ bool RegisterFrameCases() {
   return true;
 }
 
-const bool FrameCasesRegistered = RegisterFrameCases();
+[[maybe_unused]] const bool FrameCasesRegistered = RegisterFrameCases();
 
 // A tile inside the frame whose width is a multiple of eight, eight texels at a time.
 __attribute__((target("avx2"))) void CopyRowsAvx2(const Image& image, ColorValue* to) {
