@@ -16,20 +16,22 @@
 
 namespace {
 
-// PATTERNBED_DRAW_PATH=portable, avx2 or avx512 measures that path instead of the fastest.
-void ChooseDrawPathFromEnvironment() {
-  const char* name = std::getenv("PATTERNBED_DRAW_PATH");
-  if (name == nullptr) return;
-  const std::string wanted = name;
-  const RotatedDrawPath path = wanted == "portable" ? RotatedDrawPath::Portable
-                               : wanted == "avx2"   ? RotatedDrawPath::Avx2
-                                                    : RotatedDrawPath::Avx512;
-  if (!UseRotatedDrawPath(path)) std::fprintf(stderr, "the %s path does not run here\n", name);
-}
+struct NamedPath {
+  const char* name;
+  RotatedDrawPath path;
+};
 
-void BM_FullPoolFrame(benchmark::State& state) {
+const NamedPath Paths[] = {
+    {"avx512", RotatedDrawPath::Avx512},
+    {"avx2", RotatedDrawPath::Avx2},
+    {"portable", RotatedDrawPath::Portable},
+};
+
+// The program's frame with one filler chosen, which the case puts back as it was after.
+void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path) {
   PrepareFullPool();
-  ChooseDrawPathFromEnvironment();
+  const RotatedDrawPath before = CurrentRotatedDrawPath();
+  UseRotatedDrawPath(path);
   for (auto _ : state) {
     state.PauseTiming();
     RestoreFullPool();
@@ -38,8 +40,30 @@ void BM_FullPoolFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(FramePixels);
     benchmark::ClobberMemory();
   }
+  UseRotatedDrawPath(before);
   state.counters["sprites"] = static_cast<double>(FullPoolSprites().size());
 }
+
+// BM_FullPoolFrame/avx512, /avx2 and /portable for every filler this CPU runs; with
+// PATTERNBED_DRAW_PATH=portable, avx2 or avx512, that one alone.
+bool RegisterFrameCases() {
+  const char* wanted = std::getenv("PATTERNBED_DRAW_PATH");
+  bool known = wanted == nullptr;
+  for (const NamedPath& path : Paths) {
+    if (wanted != nullptr && std::string(wanted) != path.name) continue;
+    known = true;
+    if (!RotatedDrawPathAvailable(path.path)) {
+      std::fprintf(stderr, "the %s path does not run here\n", path.name);
+      continue;
+    }
+    benchmark::RegisterBenchmark((std::string("BM_FullPoolFrame/") + path.name).c_str(), BM_FullPoolFrame, path.path)
+        ->Unit(benchmark::kMillisecond);
+  }
+  if (!known) std::fprintf(stderr, "PATTERNBED_DRAW_PATH names no path: use avx512, avx2 or portable\n");
+  return true;
+}
+
+[[maybe_unused]] const bool FrameCasesRegistered = RegisterFrameCases();
 
 // A tile inside the frame whose width is a multiple of eight, eight texels at a time.
 __attribute__((target("avx2"))) void CopyRowsAvx2(const Image& image, ColorValue* to) {
@@ -94,5 +118,4 @@ void BM_FullPoolMaskedCopyFloor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FullPoolFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPoolMaskedCopyFloor)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,34 @@
-// The rotated draw with its span cache warm: entries found once at one place must draw
-// exactly at every other place, after evictions, and after the image store starts again.
+// The rotated draw with its span cache warm, on every path: entries found once at one place
+// must draw exactly at every other place, after evictions, and after the image store starts
+// again. The vector paths share entries of groups; the portable path keeps exact row runs.
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "platform/raster/span_cache.h"
 #include "raster/rotated_reference.h"
 
+// Every allocation through new in this test program is counted, so that a test can show a
+// stretch of draws allocates nothing.
+namespace {
+long Allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++Allocations;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace {
 
+using std::int64_t;
 using std::numbers::pi;
 
 struct Place {
@@ -22,11 +42,24 @@ const Place Places[] = {
     {320, 2},   {320, 477}, {0, 0},    {639, 479}, {-5, 100},  {645, 100}, {-12, -12}, {651, 491},
 };
 
+// Drawn texels above and below a band of wholly transparent rows, whose turned runs are
+// empty in the middle of the sprite.
+ImageHandle AddBandedImage() {
+  std::vector<ColorValue> texels(24 * 24, 0u);
+  for (int ty = 2; ty < 22; ++ty) {
+    for (int tx = 4; tx < 20; ++tx) {
+      if (ty < 10 || ty > 13) texels[static_cast<std::size_t>(ty * 24 + tx)] = TexelAt(tx, ty);
+    }
+  }
+  return AddImage(24, 24, std::move(texels));
+}
+
 TEST_F(RotatedDrawTest, WarmEntriesDrawExactlyAtEveryPlace) {
-  // A tile framed like the bullets', a whole one with holes, and an odd size.
+  // A tile framed like the bullets', a whole one with holes, an odd size, one split by a
+  // transparent band, and one whose rows, turned by an eighth, are more than an entry holds.
   const ImageHandle tiles[] = {AddFramedImage(24, 24, {3, 2, 18, 19}), AddTestImage(24, 24, true),
-                               AddTestImage(7, 13, true)};
-  const double angles[] = {0.3, 2.0, -1.7, pi / 4 + 0.01};
+                               AddTestImage(7, 13, true), AddBandedImage(), AddTestImage(30, 30, true)};
+  const double angles[] = {0.3, 2.0, -1.7, pi / 4 + 0.01, 0.0};
   for (ImageHandle tile : tiles) {
     for (double angle : angles) {
       for (int flags = 0; flags < 2; ++flags) {
@@ -39,19 +72,119 @@ TEST_F(RotatedDrawTest, WarmEntriesDrawExactlyAtEveryPlace) {
   }
 }
 
+// After a draw of tile, with part its drawn rectangle, at 0.1 rad with transparency on, its
+// entry covers exactly the pixels it drew: each of the portable path's row runs from its first
+// to its last drawn pixel, the vector paths' groups every drawn pixel, none twice. Drawn at the
+// centre, where the entry is found, and then elsewhere from it.
+void ExpectEntriesCoverDrawnPixels(ImageHandle tile, TexelRect part) {
+  const Image& image = *FindImage(tile);
+  ASSERT_EQ(image.drawn.left, part.left);
+  ASSERT_EQ(image.drawn.top, part.top);
+  ASSERT_EQ(image.drawn.width, part.width);
+  ASSERT_EQ(image.drawn.height, part.height);
+  constexpr int X = 320;
+  constexpr int Y = 240;
+  const Picture drawn = ReferenceDraw(Picture(ScreenWidth * ScreenHeight, Background), X, Y, 1.0, 0.1, image, true, false);
+  // The draw as the rotated draw prepares it: the drawn rectangle, with C and S of 0.1.
+  const RotatedDraw draw{image.texels.data() + part.top * image.width + part.left,
+                         image.width,
+                         part.width,
+                         part.height,
+                         (int64_t{image.width} << 20) - (int64_t{part.left} << 21),
+                         (int64_t{image.height} << 20) - (int64_t{part.top} << 21),
+                         std::llround(std::cos(0.1) * (1 << 20)),
+                         std::llround(std::sin(0.1) * (1 << 20)),
+                         X,
+                         Y,
+                         true,
+                         false,
+                         0,
+                         -1,
+                         0,
+                         -1};
+  for (RotatedDrawPath path : AvailablePaths()) {
+    SCOPED_TRACE(PathName(path));
+    raster_span_cache::Clear();
+    UseRotatedDrawPath(path);
+    const bool rows = path == RotatedDrawPath::Portable;
+    raster_span_cache::Key key{};
+    ASSERT_TRUE(
+        raster_span_cache::KeyOf(draw, rows ? raster_span_cache::Layout::Rows : raster_span_cache::Layout::Groups, key));
+    ASSERT_EQ(raster_span_cache::LookUp(key), nullptr);
+    ExpectMatchesReference(tile, {X, Y, 1.0, 0.1, true, false});
+    ExpectMatchesReference(tile, {57, 411, 1.0, 0.1, true, false});
+    const raster_span_cache::Spans* spans = raster_span_cache::LookUp(key);
+    ASSERT_NE(spans, nullptr);
+    ASSERT_TRUE(spans->usable);
+    std::vector<int> covered(ScreenWidth * ScreenHeight, 0);
+    if (rows) {
+      for (int i = 0; i < spans->whole; ++i) {
+        const int row = (Y + spans->top + i) * ScreenWidth + X;
+        for (int k = 0; k < spans->rows.count[i]; ++k) ++covered[static_cast<std::size_t>(row + spans->rows.first[i] + k)];
+        if (spans->rows.count[i] == 0) continue;
+        EXPECT_NE(drawn[static_cast<std::size_t>(row + spans->rows.first[i])], Background) << "row " << i << " starts";
+        EXPECT_NE(drawn[static_cast<std::size_t>(row + spans->rows.first[i] + spans->rows.count[i] - 1)], Background)
+            << "row " << i << " ends";
+      }
+    } else {
+      for (int i = 0; i < spans->whole + spans->shorts; ++i) {
+        const int first = (Y + spans->groups.dy[i]) * ScreenWidth + X + spans->groups.dx[i];
+        const int size = i < spans->whole ? raster_span_cache::Lanes : raster_span_cache::Lanes / 2;
+        for (int k = 0; k < size; ++k) ++covered[static_cast<std::size_t>(first + k)];
+      }
+    }
+    int missed = 0;
+    int twice = 0;
+    for (std::size_t i = 0; i < covered.size(); ++i) {
+      missed += drawn[i] != Background && covered[i] == 0 ? 1 : 0;
+      twice += covered[i] > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(missed, 0) << "drawn pixels no span covers";
+    EXPECT_EQ(twice, 0) << "pixels covered twice";
+  }
+}
+
+// The entries of the bullet-like tile and of one whose turned rows are empty in the middle.
+TEST_F(RotatedDrawTest, EntriesCoverExactlyTheDrawnPixels) {
+  // Tiles with their drawn rectangles: framed like the bullets', and split by a band.
+  const struct {
+    ImageHandle tile;
+    TexelRect part;
+  } cases[] = {{AddFramedImage(24, 24, {3, 2, 18, 19}), {3, 2, 18, 19}}, {AddBandedImage(), {4, 2, 16, 20}}};
+  for (const auto& [tile, part] : cases) {
+    ExpectEntriesCoverDrawnPixels(tile, part);
+  }
+}
+
 // Far more turns than the cache holds: every set overflows, and turns whose entries were
 // evicted, or that share a set with others, must draw exactly when they come back.
 TEST_F(RotatedDrawTest, EvictedEntriesDrawExactlyWhenTheyComeBack) {
-  if (!RotatedDrawPathAvailable(RotatedDrawPath::Avx512)) GTEST_SKIP() << "only the AVX-512 path uses the cache";
-  raster_span_cache::Clear();
   const ImageHandle tile = AddFramedImage(24, 24, {3, 2, 18, 19});
   constexpr int Turns = 40000;  // each a different C and S
-  UseRotatedDrawPath(RotatedDrawPath::Avx512);
-  for (int i = 0; i < Turns; ++i) DrawRotatedImage(320, 240, 1.0, i * 1e-4, tile, true, false);
-  for (int i : {0, 1, 2, 3, 4, 5, 17, 20000, Turns - 1}) {
-    for (const Place& at : {Place{100, 100}, Place{631, 300}}) {
-      ExpectMatchesReference(tile, {at.x, at.y, 1.0, i * 1e-4, true, false});
+  for (RotatedDrawPath path : AvailablePaths()) {
+    SCOPED_TRACE(std::string("entries evicted on the ") + PathName(path));
+    raster_span_cache::Clear();
+    UseRotatedDrawPath(path);
+    for (int i = 0; i < Turns; ++i) DrawRotatedImage(320, 240, 1.0, i * 1e-4, tile, true, false);
+    for (int i : {0, 1, 2, 3, 4, 5, 17, 20000, Turns - 1}) {
+      for (const Place& at : {Place{100, 100}, Place{631, 300}}) {
+        ExpectMatchesReference(tile, {at.x, at.y, 1.0, i * 1e-4, true, false});
+      }
     }
+  }
+}
+
+// Drawing allocates nothing, whether the entry is found, new, evicted or of no use (clipped).
+TEST_F(RotatedDrawTest, DrawsAllocateNothing) {
+  const ImageHandle tile = AddFramedImage(24, 24, {3, 2, 18, 19});
+  for (RotatedDrawPath path : AvailablePaths()) {
+    UseRotatedDrawPath(path);
+    const long before = Allocations;
+    for (int i = 0; i < 50000; ++i) {
+      DrawRotatedImage(20 + i % 600, 30 + i % 440, 1.0, (i % 1000) * 1e-3, tile, true, false);
+      DrawRotatedImage(i % 640, 0, 1.0, 0.5, tile, i % 2 == 0, false);
+    }
+    EXPECT_EQ(Allocations - before, 0) << PathName(path);
   }
 }
 

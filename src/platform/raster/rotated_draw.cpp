@@ -1,6 +1,6 @@
 // Draws an image turned about its centre into the frame: checks and quantises the draw,
-// finds the rows it may touch and hands them to the fastest row filler the CPU runs, or on
-// AVX-512 takes them from the span cache when the draw lies wholly in the frame.
+// finds the rows it may touch and hands them to the fastest row filler the CPU runs, or
+// takes them from the span cache when the draw lies wholly in the frame.
 //
 // The pixel rule, exact so that every way of filling the rows gives the same bits:
 //   C = llround(cos(angle) * 2^20 / scale),  S = llround(sin(angle) * 2^20 / scale)
@@ -89,6 +89,8 @@ int64_t RoundHalfAway(double value) {
 
 bool CpuRuns(RotatedDrawPath path) {
 #if defined(__x86_64__) || defined(__i386__)
+  // Callers may run before the runtime's own start-up code has read the CPU's features.
+  __builtin_cpu_init();
   switch (path) {
     case RotatedDrawPath::Avx512:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -130,11 +132,14 @@ bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
   return true;
 }
 
-// Draws from the span cache when the draw's groups, found once for its key with the draw
-// centred in the frame, lie wholly in the frame here; false when the usual path must draw.
+// Draws from the span cache when the draw's spans, found once for its key and the active
+// path's layout with the draw centred in the frame, lie wholly in the frame here; false when
+// the usual path must draw.
 bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
+  const raster_span_cache::Layout layout =
+      ActivePath == RotatedDrawPath::Portable ? raster_span_cache::Layout::Rows : raster_span_cache::Layout::Groups;
   raster_span_cache::Key key{};
-  if (!raster_span_cache::KeyOf(draw, key)) return false;
+  if (!raster_span_cache::KeyOf(draw, layout, key)) return false;
   const raster_span_cache::Spans* spans = raster_span_cache::LookUp(key);
   if (spans == nullptr) {
     RotatedDraw centred = draw;
@@ -150,7 +155,17 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
     spans = &raster_span_cache::Store(key, centred, unclipped);
   }
   if (!spans->usable || !raster_span_cache::FitsFrame(*spans, draw.x, draw.y)) return false;
-  raster_span_cache::FillAvx512(draw, *spans);
+  switch (ActivePath) {
+    case RotatedDrawPath::Avx512:
+      raster_span_cache::FillAvx512(draw, *spans);
+      break;
+    case RotatedDrawPath::Avx2:
+      raster_span_cache::FillAvx2(draw, *spans);
+      break;
+    case RotatedDrawPath::Portable:
+      raster_span_cache::FillRows(draw, *spans);
+      break;
+  }
   return true;
 }
 
@@ -204,7 +219,7 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       0,
       -1,
   };
-  if (ActivePath == RotatedDrawPath::Avx512 && DrawFromSpanCache(draw, sides)) return 0;
+  if (DrawFromSpanCache(draw, sides)) return 0;
   const Box box = BoxOf(x, y, sides, c, s);
   if (box.left > box.right || box.top > box.bottom) return 0;
   draw.rowFirst = box.top;

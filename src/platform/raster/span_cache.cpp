@@ -1,7 +1,8 @@
 // The span cache's table and the finding of an entry's spans, row by row, by the same
 // conservative estimate the lanes use: each span is a hair wider than the pixels that
 // sample inside, which the fill's per-pixel test makes exact. With transparency on, the
-// rule itself then trims each span to its first and last pixel that draws a texel.
+// rule itself then trims each span to its first and last pixel that draws a texel; for the
+// portable rows it trims each span to the pixels that sample inside in any case.
 #include "platform/raster/span_cache.h"
 
 #include <algorithm>
@@ -75,9 +76,9 @@ std::uint32_t TagOf(std::uint64_t hash) { return static_cast<std::uint32_t>(hash
 
 bool FitsOffset(int64_t value) { return value >= -128 && value <= 127; }
 
-// Whether the pixel k columns right of the centre on row r samples a texel other than 0,
-// by the rule itself.
-bool DrawsTexel(const RotatedDraw& draw, int64_t k, int64_t r) {
+// Whether the pixel k columns right of the centre on row r samples inside the sampled
+// rectangle, and (with texel true) a texel other than 0 there, by the rule itself.
+bool Samples(const RotatedDraw& draw, int64_t k, int64_t r, bool texel) {
   const int64_t dx = 2 * k + 1;
   const int64_t dy = 2 * r + 1;
   const int64_t u = dx * draw.c + dy * draw.s + draw.uAtCentre;
@@ -88,7 +89,7 @@ bool DrawsTexel(const RotatedDraw& draw, int64_t k, int64_t r) {
   }
   const int64_t tx = u >> RotatedTexelShift;
   const int64_t ty = v >> RotatedTexelShift;
-  return draw.origin[ty * draw.stride + (draw.mirrored ? -tx : tx)] != 0;
+  return !texel || draw.origin[ty * draw.stride + (draw.mirrored ? -tx : tx)] != 0;
 }
 
 // Lists the groups of every row of the draw's box into spans; false when they do not fit.
@@ -111,8 +112,8 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
     raster_lanes::EstimateRowSpan(u, v, c + dy * s + draw.uAtCentre, dy * c - s + draw.vAtCentre, kFirst, kLast, first,
                                   last);
     if (draw.transparent) {
-      while (first <= last && !DrawsTexel(draw, first, r)) ++first;
-      while (last > first && !DrawsTexel(draw, last, r)) --last;
+      while (first <= last && !Samples(draw, first, r, true)) ++first;
+      while (last > first && !Samples(draw, last, r, true)) --last;
     }
     const int64_t count = last - first + 1;
     if (count <= 0) continue;
@@ -127,8 +128,8 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
       return false;
     }
     for (int64_t g = 0; g < rowWhole; ++g, ++whole) {
-      spans.dx[whole] = static_cast<std::int8_t>(first + g * Lanes);
-      spans.dy[whole] = static_cast<std::int8_t>(r);
+      spans.groups.dx[whole] = static_cast<std::int8_t>(first + g * Lanes);
+      spans.groups.dy[whole] = static_cast<std::int8_t>(r);
     }
     if (rowShort) {
       shortDx[shorts] = static_cast<std::int8_t>(first + rowWhole * Lanes);
@@ -141,8 +142,8 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
     bottom = r;
     any = true;
   }
-  std::copy(shortDx, shortDx + shorts, spans.dx + whole);
-  std::copy(shortDy, shortDy + shorts, spans.dy + whole);
+  std::copy(shortDx, shortDx + shorts, spans.groups.dx + whole);
+  std::copy(shortDy, shortDy + shorts, spans.groups.dy + whole);
   spans.whole = static_cast<std::uint8_t>(whole);
   spans.shorts = static_cast<std::uint8_t>(shorts);
   spans.left = static_cast<std::int8_t>(left);
@@ -152,9 +153,54 @@ bool FindGroups(const RotatedDraw& draw, Spans& spans) {
   return true;
 }
 
+// Lists each row of the draw's box as its exact run into spans; false when they do not fit.
+// The pixels that sample inside a row lie in one run, as the sampled rectangle is convex,
+// so trimming the estimate at both ends leaves only such pixels.
+bool FindRows(const RotatedDraw& draw, Spans& spans) {
+  const int64_t c = draw.c;
+  const int64_t s = draw.s;
+  const raster_lanes::Axis u(2 * c, int64_t{draw.width} << RotatedTexelShift);
+  const raster_lanes::Axis v(-2 * s, int64_t{draw.height} << RotatedTexelShift);
+  const int64_t kFirst = draw.columnFirst - int64_t{draw.x};
+  const int64_t kLast = draw.columnLast - int64_t{draw.x};
+  int64_t left = 0, right = 0, top = 0, bottom = 0;
+  int rows = 0;  // from top to the last row with pixels so far
+  bool any = false;
+  for (int64_t r = draw.rowFirst - int64_t{draw.y}; r <= draw.rowLast - int64_t{draw.y}; ++r) {
+    const int64_t dy = 2 * r + 1;
+    int64_t first = 0;
+    int64_t last = 0;
+    raster_lanes::EstimateRowSpan(u, v, c + dy * s + draw.uAtCentre, dy * c - s + draw.vAtCentre, kFirst, kLast, first,
+                                  last);
+    while (first <= last && !Samples(draw, first, r, draw.transparent)) ++first;
+    while (last > first && !Samples(draw, last, r, draw.transparent)) --last;
+    const int64_t count = last - first + 1;
+    if (count <= 0) continue;
+    if (!any) top = r;
+    const int64_t row = r - top;
+    if (!FitsOffset(r) || !FitsOffset(first) || !FitsOffset(last) || count > 255 || row >= RowCapacity) return false;
+    // Rows between runs that draw nothing.
+    for (; rows < row; ++rows) spans.rows.count[rows] = 0;
+    spans.rows.first[row] = static_cast<std::int8_t>(first);
+    spans.rows.count[row] = static_cast<std::uint8_t>(count);
+    rows = static_cast<int>(row) + 1;
+    left = any ? std::min(left, first) : first;
+    right = any ? std::max(right, last) : last;
+    bottom = r;
+    any = true;
+  }
+  spans.whole = static_cast<std::uint8_t>(rows);
+  spans.shorts = 0;
+  spans.left = static_cast<std::int8_t>(left);
+  spans.right = static_cast<std::int8_t>(right);
+  spans.top = static_cast<std::int8_t>(top);
+  spans.bottom = static_cast<std::int8_t>(bottom);
+  return true;
+}
+
 }  // namespace
 
-bool KeyOf(const RotatedDraw& draw, Key& key) {
+bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key) {
   if (!raster_lanes::FitsLanes<Lanes>(draw) || !FitsInt32(draw.c) || !FitsInt32(draw.s) || !FitsInt32(draw.uAtCentre) ||
       !FitsInt32(draw.vAtCentre)) {
     return false;
@@ -167,7 +213,8 @@ bool KeyOf(const RotatedDraw& draw, Key& key) {
          static_cast<std::int32_t>(draw.vAtCentre),
          static_cast<std::int16_t>(draw.width),
          static_cast<std::int16_t>(draw.height),
-         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0))};
+         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0) |
+                                   (layout == Layout::Rows ? 4 : 0))};
   return true;
 }
 
@@ -194,7 +241,7 @@ const Spans& Store(const Key& key, const RotatedDraw& draw, bool unclipped) {
   Tags[set][way] = TagOf(hash);
   Spans& spans = Follow(static_cast<int>(set), way);
   spans.key = key;
-  spans.usable = unclipped && FindGroups(draw, spans);
+  spans.usable = unclipped && ((key.flags & 4) != 0 ? FindRows(draw, spans) : FindGroups(draw, spans));
   return spans;
 }
 

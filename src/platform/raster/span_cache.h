@@ -1,7 +1,9 @@
 // The span cache of the rotated draw: a draw's row spans relative to its centre, kept per
 // image, sampled part, flags and turn, so a sprite that keeps its heading finds its spans
 // once and draws them at any place (U and V depend only on the offsets from the centre).
-// With transparency on, each span is cut to the pixels that sample drawn texels.
+// With transparency on, each span is cut to the pixels that sample drawn texels. The vector
+// paths keep groups of pixels that their lanes test one by one; the portable path keeps
+// each row's exact run, whose pixels need no test of the rule.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,13 @@ namespace raster_span_cache {
 
 constexpr int Lanes = 16;          // pixels in a whole group
 constexpr int GroupCapacity = 38;  // groups an entry holds, whole and short together
+constexpr int RowCapacity = 38;    // rows an entry holds
+
+// What an entry lists, by the path that fills it.
+enum class Layout : std::uint8_t {
+  Groups,  // AVX-512 and AVX2: a whole group is two of AVX2's eight lanes, a short one is one
+  Rows,    // portable
+};
 
 // Everything the spans are found from; a null origin marks an empty entry.
 struct Key {
@@ -23,19 +32,31 @@ struct Key {
   std::int32_t vAtCentre;
   std::int16_t width;
   std::int16_t height;
-  std::uint8_t flags;  // 1 transparent, 2 mirrored
+  std::uint8_t flags;  // 1 transparent, 2 mirrored, 4 the Rows layout
 
   bool operator==(const Key&) const = default;
 };
 
-// The groups that cover every pixel such a draw changes (with transparency on, those that
-// sample a texel other than 0; else those that sample inside), as offsets (dx, dy) of each
-// group's first pixel from the centre pixel (x, y): first the whole groups of Lanes pixels,
-// then the short ones of Lanes / 2; no two overlap.
+// Groups: offsets (dx, dy) of each group's first pixel from the centre pixel (x, y), first
+// the whole groups of Lanes pixels, then the short ones of Lanes / 2; no two overlap.
+struct GroupOffsets {
+  std::int8_t dx[GroupCapacity];
+  std::int8_t dy[GroupCapacity];
+};
+
+// Rows: row top + i from the centre runs count[i] pixels (maybe none) from column first[i];
+// every one of them samples inside the image.
+struct RowRuns {
+  std::int8_t first[RowCapacity];
+  std::uint8_t count[RowCapacity];
+};
+
+// What covers every pixel such a draw changes (with transparency on, those that sample a
+// texel other than 0; else those that sample inside), relative to the centre pixel.
 struct alignas(64) Spans {
   Key key;
-  bool usable;  // false when the groups do not fit an entry, or were not found unclipped
-  std::uint8_t whole;
+  bool usable;  // false when the spans do not fit an entry, or were not found unclipped
+  std::uint8_t whole;  // whole groups, or with the Rows layout rows
   std::uint8_t shorts;
   std::int8_t left;  // the covered pixels' extent from the centre, both ends included
   std::int8_t right;
@@ -43,12 +64,14 @@ struct alignas(64) Spans {
   std::int8_t bottom;
   std::uint16_t nextSet;  // where the draw that came after this one last time found its entry
   std::uint8_t nextWay;
-  std::int8_t dx[GroupCapacity];
-  std::int8_t dy[GroupCapacity];
+  union {
+    GroupOffsets groups;
+    RowRuns rows;
+  };
 };
 
 // The key of a draw, false when its values do not fit one or the lanes of the fill.
-bool KeyOf(const RotatedDraw& draw, Key& key);
+bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key);
 // The kept spans for key, or nullptr.
 const Spans* LookUp(const Key& key);
 // Finds and keeps the spans of a draw whose conservative box, given in its row and column
@@ -63,8 +86,11 @@ void Clear();
 // The fill reads the offsets sixteen at a time, and may read this far past the last entry's.
 constexpr int ReadPast = Lanes;
 
-// Fills the cached groups of a usable entry that fits the frame at the draw's centre,
-// testing each pixel against the rule. AVX-512 only (RotatedDrawPathAvailable).
+// Fill a usable entry that fits the frame at the draw's centre: the groups, testing each
+// pixel against the rule, on a CPU that has the instructions (RotatedDrawPathAvailable);
+// or the rows.
 void FillAvx512(const RotatedDraw& draw, const Spans& spans);
+void FillAvx2(const RotatedDraw& draw, const Spans& spans);
+void FillRows(const RotatedDraw& draw, const Spans& spans);
 
 }  // namespace raster_span_cache

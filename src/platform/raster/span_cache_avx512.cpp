@@ -54,10 +54,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl,popcnt"))) void Fill(const Rota
   };
   raster_avx512::GroupList list;
   for (int i = 0; i < spans.whole; i += Lanes) {
-    place.Groups(spans.dx + i, spans.dy + i, list.pixel + i, list.u + i, list.v + i);
+    place.Groups(spans.groups.dx + i, spans.groups.dy + i, list.pixel + i, list.u + i, list.v + i);
   }
-  const std::int8_t* shortDx = spans.dx + spans.whole;
-  const std::int8_t* shortDy = spans.dy + spans.whole;
+  const std::int8_t* shortDx = spans.groups.dx + spans.whole;
+  const std::int8_t* shortDy = spans.groups.dy + spans.whole;
   for (int i = 0; i < spans.shorts; i += Lanes) {
     place.Groups(shortDx + i, shortDy + i, list.shortPixel + i, list.shortU + i, list.shortV + i);
   }

@@ -1,0 +1,69 @@
+// The AVX2 fill of one group of eight pixels, shared by the rows found per draw and the
+// rows taken from the span cache. Only for files built for CPUs checked to have AVX2.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "platform/raster/frame.h"
+#include "platform/raster/rotate.h"
+
+namespace raster_avx2 {
+
+constexpr int Lanes = 8;  // pixels in a group
+
+// What filling a group needs from the draw, in lanes.
+struct FillConstants {
+  __m256i uLast;  // the largest U and V inside the sampled rectangle
+  __m256i vLast;
+  __m256i uLane;  // lane i's offset from the group's first pixel
+  __m256i vLane;
+  __m256i rowAndColumn;  // multipliers of ty and tx in the texel index
+  const int* origin;
+};
+
+__attribute__((target("avx2"))) inline FillConstants FillConstantsOf(const RotatedDraw& draw) {
+  const auto uStep = static_cast<std::int32_t>(2 * draw.c);
+  const auto vStep = static_cast<std::int32_t>(-2 * draw.s);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return {
+      _mm256_set1_epi32((draw.width << RotatedTexelShift) - 1),
+      _mm256_set1_epi32((draw.height << RotatedTexelShift) - 1),
+      _mm256_mullo_epi32(lane, _mm256_set1_epi32(uStep)),
+      _mm256_mullo_epi32(lane, _mm256_set1_epi32(vStep)),
+      // tx in the low and ty in the high 16 bits, so one multiply-add makes ty stride +- tx.
+      _mm256_set1_epi32(draw.stride << 16 | (draw.mirrored ? 0xFFFF : 1)),
+      reinterpret_cast<const int*>(draw.origin),
+  };
+}
+
+// Eight pixels from FramePixels[pixel], all in the frame, the first at U = u, V = v, each
+// tested against the rule.
+template <bool Transparent>
+__attribute__((target("avx2"), always_inline)) inline void FillGroup(const FillConstants& k, std::int32_t pixel,
+                                                                     std::int32_t u0, std::int32_t v0) {
+  const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(u0), k.uLane);
+  const __m256i v = _mm256_add_epi32(_mm256_set1_epi32(v0), k.vLane);
+  // Unsigned min also catches negative values: inside exactly when 0 <= U <= uLast.
+  const __m256i inside = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_min_epu32(u, k.uLast), u),
+                                          _mm256_cmpeq_epi32(_mm256_min_epu32(v, k.vLast), v));
+  const __m256i pair =
+      _mm256_blend_epi16(_mm256_srli_epi32(u, RotatedTexelShift), _mm256_srli_epi32(v, RotatedTexelShift - 16), 0xAA);
+  const __m256i index = _mm256_madd_epi16(pair, k.rowAndColumn);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i texel = _mm256_mask_i32gather_epi32(zero, k.origin, index, inside, 4);
+  const __m256i empty = _mm256_cmpeq_epi32(texel, zero);
+  // A plain load, blend and store: masked stores are slow on some processors, and every
+  // pixel of the group lies in the frame.
+  auto* to = reinterpret_cast<__m256i*>(FramePixels + pixel);
+  const __m256i before = _mm256_loadu_si256(to);
+  if constexpr (Transparent) {
+    _mm256_storeu_si256(to, _mm256_blendv_epi8(before, texel, _mm256_andnot_si256(empty, inside)));
+  } else {
+    const __m256i black = _mm256_set1_epi32(static_cast<int>(FrameBlack));
+    _mm256_storeu_si256(to, _mm256_blendv_epi8(before, _mm256_or_si256(texel, _mm256_and_si256(empty, black)), inside));
+  }
+}
+
+}  // namespace raster_avx2
