@@ -214,7 +214,7 @@ int StartPlatform() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     char cause[512];
-    std::snprintf(cause, sizeof cause, "no display to open a window on (%s)", SDL_GetError());
+    std::snprintf(cause, sizeof cause, "SDL could not start its video (%s)", SDL_GetError());
     ReportStartFailure(cause);
     ShutDown();
     return -1;
