@@ -2,6 +2,9 @@
 // message pump with its freeze while the window is inactive, keys, clock and pacing.
 #include <SDL.h>
 #include <time.h>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -127,6 +130,23 @@ void DrainEvents() {
   while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
+// Copies one row into the window surface. The surface is only read again by the X server,
+// so on x86 the stores bypass the cache: that saves reading every line in first, about
+// a third of the program's own time at rest.
+void CopyRow(std::uint8_t* target, const ColorValue* source, std::size_t bytes) {
+#if defined(__x86_64__)
+  if (reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && reinterpret_cast<std::uintptr_t>(source) % 16 == 0) {
+    auto* to = reinterpret_cast<__m128i*>(target);
+    const auto* from = reinterpret_cast<const __m128i*>(source);
+    const std::size_t blocks = bytes / 16;
+    for (std::size_t i = 0; i < blocks; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
+    std::memcpy(target + blocks * 16, reinterpret_cast<const std::uint8_t*>(source) + blocks * 16, bytes % 16);
+    return;
+  }
+#endif
+  std::memcpy(target, source, bytes);
+}
+
 // Copies the back buffer into the window surface, converting only if the surface is not
 // 32-bit XRGB or ARGB.
 void CopyFrameToSurface(SDL_Surface* surface) {
@@ -139,13 +159,16 @@ void CopyFrameToSurface(SDL_Surface* surface) {
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
     auto* target = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = 0; y < height; ++y) {
-      std::memcpy(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
-                  static_cast<std::size_t>(width) * sizeof(ColorValue));
+      CopyRow(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
+              static_cast<std::size_t>(width) * sizeof(ColorValue));
     }
   } else {
     SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format, surface->pixels,
                       surface->pitch);
   }
+#if defined(__x86_64__)
+  _mm_sfence();  // the streamed rows are in memory before the X server is told to read them
+#endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
