@@ -13,6 +13,7 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev valgrind
     xvfb xauth openbox xdotool x11-xkb-utils x11-utils x11-apps
     python3 procps
+    fonts-noto-cjk fonts-dejavu-core strace libx11-6 libxdamage1
   )
 fi
 

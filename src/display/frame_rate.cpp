@@ -24,7 +24,9 @@ void UpdateFrameRate(Task* task) {
     meter->windowEnd = ClockMilliseconds();
     meter->frameCounter = 0;
     // The two readings are 49 frames apart but the divisor is 50, as the display has always shown it.
-    const std::int32_t elapsed = meter->windowEnd - meter->windowStart;
+    // The clock wraps after about 24.8 days: subtract as it wraps, then read the span as signed.
+    const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(meter->windowEnd) -
+                                                   static_cast<std::uint32_t>(meter->windowStart));
     meter->rate = 1000.0 / (elapsed / static_cast<double>(FramesPerWindow));
   } else {
     meter->frameCounter += 1;

@@ -125,12 +125,17 @@ TEST_F(BulletTest, MissingSpritesStillFlyCountAndCull) {
 
 TEST_F(BulletTest, FullPoolSilentlyRefusesBothBulletsOfAFrame) {
   SpawnFrameRateTask();
-  for (int i = 0; i < TaskSlotCount - 1; ++i) SpawnBullet(0, 320.0, 240.0, 0.0, 0.0);
-  ASSERT_EQ(LiveBulletCount, TaskSlotCount - 1) << "the meter holds the remaining slot";
+  // Room for 9,999 bullets beside the meter, and not one more.
+  for (int i = 0; i < 9999; ++i) SpawnBullet(0, 320.0, 240.0, 0.0, 0.0);
+  ASSERT_EQ(LiveBulletCount, 9999) << "the meter holds the remaining slot";
   Task* newest = Newest();
+  EXPECT_EQ(newest->update, UpdateBullet);
+  SpawnBullet(0, 320.0, 240.0, 0.0, 0.0);
+  EXPECT_EQ(LiveBulletCount, 9999);
+  EXPECT_EQ(Newest(), newest);
 
   ASSERT_TRUE(RunFrame());
-  EXPECT_EQ(LiveBulletCount, TaskSlotCount - 1);
+  EXPECT_EQ(LiveBulletCount, 9999);
   EXPECT_EQ(Newest(), newest) << "neither emitter's bullet was created";
   EXPECT_NEAR(LeftAngle, 0.3, 1e-15) << "the emitters still turn";
   EXPECT_EQ(CheckTaskLists(), nullptr);
@@ -156,7 +161,29 @@ TEST_F(BulletTest, NthBulletsFireAtPlusAndMinusNTimesTheStep) {
   }
   EXPECT_EQ(n, 10);
   EXPECT_NEAR(LeftAngle, 0.3 * 40, 1e-9) << "angles accumulate without reduction";
+  EXPECT_EQ(BulletOf(ActiveList->next->next)->originY, 228);
+  EXPECT_EQ(BulletOf(ActiveList->next->next->next)->originY, 228);
   EXPECT_NEAR(RightAngle, -0.3 * 40, 1e-9);
+}
+
+// Each bullet keeps the speed it was fired with while S changes the setting: after 20 frames
+// of S the first two bullets (fired at 3.0 along +-0.3 rad from (208, 228) and (408, 228))
+// have made 20 steps of 3 pixels, one in the frame that fired them.
+TEST_F(BulletTest, BulletsFlyFromTheEmittersAtTheSpeedTheyWereFiredWith) {
+  Headless.keyScript = [](int read, std::uint8_t* keys) {
+    keys[0x1F] = read < 20 ? 1 : 0;
+    keys[0x01] = read >= 20 ? 1 : 0;
+  };
+  ASSERT_EQ(RunProgram(), 0);
+  ASSERT_NEAR(BulletSpeed, 3.2, 1e-9);
+  const BulletData* left = BulletOf(ActiveList->next->next);
+  const BulletData* right = BulletOf(ActiveList->next->next->next);
+  EXPECT_NEAR(left->x, 208 + 20 * 3.0 * std::cos(0.3), 1e-9);
+  EXPECT_NEAR(left->y, 228 + 20 * 3.0 * std::sin(0.3), 1e-9);
+  EXPECT_NEAR(right->x, 408 + 20 * 3.0 * std::cos(-0.3), 1e-9);
+  EXPECT_NEAR(right->y, 228 + 20 * 3.0 * std::sin(-0.3), 1e-9);
+  // The newest pair was fired in frame 20 at 3.19, the speed after 19 frames of S.
+  EXPECT_NEAR(std::hypot(BulletOf(ActiveList->previous)->vx, BulletOf(ActiveList->previous)->vy), 3.19, 1e-9);
 }
 
 }  // namespace

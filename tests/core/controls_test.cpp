@@ -93,6 +93,22 @@ TEST(ControlsTest, HeldKeysTuneTheSettingsOncePerFrame) {
   }
 }
 
+// The keys by their PC scan codes, written out rather than read from the code's constants:
+// 0x1E (A) raises the angle step, 0x2C (Z) lowers it, 0x1F (S) raises the speed, 0x2D (X)
+// lowers it; ten frames held move each by ten steps.
+TEST(ControlsTest, EachScanCodeTunesItsOwnSettingInItsOwnDirection) {
+  const struct {
+    int code;
+    double angleStep, bulletSpeed;
+  } cases[] = {{0x1E, 0.31, 3.0}, {0x2C, 0.29, 3.0}, {0x1F, 0.3, 3.1}, {0x2D, 0.3, 2.9}, {0x10, 0.3, 3.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    RunHolding({c.code}, 10);
+    EXPECT_NEAR(AngleStep, c.angleStep, 1e-9);
+    EXPECT_NEAR(BulletSpeed, c.bulletSpeed, 1e-9);
+  }
+}
+
 TEST(ControlsTest, FloorHoldsExactlyAndTheChangeReachesTheNextFramesBullets) {
   ResetHeadless();
   Headless.keyScript = [](int read, std::uint8_t* keys) {

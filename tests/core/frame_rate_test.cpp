@@ -67,6 +67,22 @@ TEST_F(FrameRateTest, NextWindowStartsOnePassAfterTheLastEnd) {
   EXPECT_EQ(FrameRateOf(ActiveList->next)->rate, 1000.0 / (980 / 50.0));
 }
 
+TEST_F(FrameRateTest, ASpanAcrossTheClocksWrapMeasuresAsTheSameSpan) {
+  // 800 ms over 49 frames, starting 400 ms before the signed 32-bit clock wraps (2^31 ms,
+  // about 24.8 days) and, for the unsigned wrap, 400 ms before it comes back to zero.
+  const std::int32_t starts[] = {INT32_MAX - 399, -400, 5000};
+  for (const std::int32_t start : starts) {
+    SCOPED_TRACE(start);
+    SetUp();
+    for (int pass = 0; pass < 49; ++pass) {
+      PassAt(static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(pass * 800 / 49)));
+    }
+    PassAt(static_cast<std::int32_t>(static_cast<std::uint32_t>(start) + 800u));
+    EXPECT_EQ(FrameRateOf(ActiveList->next)->rate, 62.5);
+    EXPECT_EQ(RateArea(), ExpectedRateText("FPS 62.5"));
+  }
+}
+
 TEST_F(FrameRateTest, HudColorTurnsWhiteInTheFirstPass) {
   EXPECT_EQ(HudColor, 0u);
   PassAt(0);

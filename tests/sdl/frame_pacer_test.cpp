@@ -11,17 +11,37 @@ namespace {
 constexpr std::uint64_t TicksPerSecond = 1000000000;  // nanoseconds, like SDL's counter on Linux
 constexpr std::uint64_t Milliseconds = TicksPerSecond / 1000;
 
-// Each reading costs a microsecond and each coarse sleep 1.1 ms, as measured for SDL_Delay(1).
+// Each reading costs a microsecond; an absolute sleep wakes 60 us after its deadline (the
+// kernel's default timer slack is 50 us). Every few sleeps a signal cuts one short halfway.
 std::uint64_t SimulatedNow = 0;
-std::uint64_t ReadSimulatedClock() { return SimulatedNow += 1000; }
-void SimulatedSleep() { SimulatedNow += 1100000; }
+int ClockReads = 0;
+int Sleeps = 0;
+int CutShortEvery = 0;  // 0: no signals
+std::uint64_t ReadSimulatedClock() {
+  ClockReads += 1;
+  return SimulatedNow += 1000;
+}
+void SimulatedSleepUntil(std::uint64_t deadline) {
+  Sleeps += 1;
+  if (deadline <= SimulatedNow) return;
+  if (CutShortEvery > 0 && Sleeps % CutShortEvery == 0) {
+    SimulatedNow += (deadline - SimulatedNow) / 2;
+    return;
+  }
+  SimulatedNow = deadline + 60000;
+}
 
 class FramePacerTest : public ::testing::Test {
  protected:
-  void SetUp() override { SimulatedNow = 0; }
+  void SetUp() override {
+    SimulatedNow = 0;
+    ClockReads = 0;
+    Sleeps = 0;
+    CutShortEvery = 0;
+  }
 
   void Start(int refreshRate) {
-    StartPacer(pacer_, PacerClock{ReadSimulatedClock, TicksPerSecond, SimulatedSleep}, refreshRate);
+    StartPacer(pacer_, PacerClock{ReadSimulatedClock, TicksPerSecond, SimulatedSleepUntil}, refreshRate);
   }
 
   // Frames presented (the pacer releasing the loop) at `present` cost per frame until `until`.
@@ -72,8 +92,35 @@ TEST_F(FramePacerTest, ReleasesCloseToEachDeadline) {
   for (std::size_t i = 1; i < releases.size(); ++i) {
     const std::uint64_t deadline = releases[0] + i * TicksPerSecond / 60;
     ASSERT_GE(releases[i], deadline) << "frame " << i << " released before its deadline";
-    EXPECT_LT(releases[i] - deadline, 10000u)
+    EXPECT_LT(releases[i] - deadline, 100000u)
         << "frame " << i << " released " << (releases[i] - deadline) << " ns after its deadline";
+  }
+}
+
+TEST_F(FramePacerTest, SleepsOnceAFrameToTheDeadlineWithoutSpinning) {
+  // 16 ms of work a frame leaves 0.67 ms to wait: still one sleep, not a spin.
+  for (const std::uint64_t frameCost : {std::uint64_t{0}, 5 * Milliseconds, 16 * Milliseconds}) {
+    SetUp();
+    Start(60);
+    const auto releases = RunUntil(10 * TicksPerSecond, frameCost);
+    SCOPED_TRACE(frameCost);
+    EXPECT_NEAR(static_cast<double>(releases.size()), 600.0, 1.0);
+    EXPECT_LE(Sleeps, static_cast<int>(releases.size())) << "more than one sleep a frame";
+    EXPECT_LE(ClockReads, 2 * static_cast<int>(releases.size())) << "the clock was read in a loop";
+  }
+}
+
+TEST_F(FramePacerTest, LateWakingsAndCutShortSleepsNeverAddUp) {
+  // Every wake is 60 us late and every third sleep ends halfway (a signal): after ten
+  // minutes frame n still goes within 100 us after origin + n periods, and never before.
+  Start(60);
+  CutShortEvery = 3;
+  const auto releases = RunUntil(600 * TicksPerSecond);
+  ASSERT_GE(releases.size(), 36000u);
+  for (std::size_t i = 1; i < releases.size(); ++i) {
+    const std::uint64_t deadline = releases[0] + i * TicksPerSecond / 60;
+    ASSERT_GE(releases[i], deadline) << "frame " << i;
+    ASSERT_LT(releases[i] - deadline, 100000u) << "frame " << i;
   }
 }
 

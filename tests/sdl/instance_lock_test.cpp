@@ -115,12 +115,13 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
     EXPECT_EQ(firstResult, InstanceLockResult::Acquired) << c.name << ": first got " << Name(firstResult);
     const InstanceLockResult secondResult = Acquire(second, dir, uid);
     EXPECT_EQ(secondResult, InstanceLockResult::HeldElsewhere) << c.name << ": second got " << Name(secondResult);
-    EXPECT_EQ(second.descriptor, -1) << c.name;
+    EXPECT_EQ(second.file, -1) << c.name;
+    EXPECT_EQ(second.socket, -1) << c.name;
 
     struct stat atPlace {};
     struct stat held {};
-    const bool heldAtPlace = lstat(lockPath.c_str(), &atPlace) == 0 && first.descriptor >= 0 &&
-                             fstat(first.descriptor, &held) == 0 && held.st_dev == atPlace.st_dev &&
+    const bool heldAtPlace = lstat(lockPath.c_str(), &atPlace) == 0 && first.file >= 0 &&
+                             fstat(first.file, &held) == 0 && held.st_dev == atPlace.st_dev &&
                              held.st_ino == atPlace.st_ino;
     EXPECT_EQ(heldAtPlace, c.usesFile) << c.name << ": expected the lock " << (c.usesFile ? "in" : "outside")
                                        << " whatever sits at the lock's place";
@@ -132,6 +133,36 @@ TEST_F(InstanceLockTest, OneHolderAtATimeWhateverSitsAtTheLockPlace) {
     ReleaseInstanceLock(first);
     const InstanceLockResult again = Acquire(second, dir, uid);
     EXPECT_EQ(again, InstanceLockResult::Acquired) << c.name << ": after release got " << Name(again);
+    ReleaseInstanceLock(second);
+  }
+}
+
+// A copy started with $XDG_RUNTIME_DIR and one started without it (e.g. through sudo -u),
+// or with another runtime folder, keep each other out in either order.
+TEST_F(InstanceLockTest, CopiesWithAndWithoutARuntimeFolderExcludeEachOther) {
+  const fs::path other = fs::path(dir_) / "other";
+  fs::create_directory(other);
+  const struct {
+    const char* name;
+    const char* firstDir;
+    const char* secondDir;
+  } cases[] = {
+      {"folder, then none", dir_.c_str(), nullptr},
+      {"none, then folder", nullptr, dir_.c_str()},
+      {"folder, then another folder", dir_.c_str(), other.c_str()},
+      {"folder, then a relative one", dir_.c_str(), "relative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstanceLock first;
+    InstanceLock second;
+    ASSERT_EQ(Acquire(first, c.firstDir, geteuid()), InstanceLockResult::Acquired);
+    EXPECT_EQ(Acquire(second, c.secondDir, geteuid()), InstanceLockResult::HeldElsewhere);
+    EXPECT_EQ(second.file, -1);
+    EXPECT_EQ(second.socket, -1);
+    ReleaseInstanceLock(first);
+    EXPECT_EQ(Acquire(second, c.secondDir, geteuid()), InstanceLockResult::Acquired);
+    EXPECT_EQ(Acquire(first, c.firstDir, geteuid()), InstanceLockResult::HeldElsewhere);
     ReleaseInstanceLock(second);
   }
 }

@@ -39,6 +39,65 @@ Bytes FlipByte(Bytes file, std::size_t offset) {
 
 Bytes CutTo(const Bytes& file, std::size_t size) { return Bytes(file.begin(), file.begin() + long(size)); }
 
+std::uint32_t ReadBigEndian(const Bytes& file, std::size_t offset) {
+  return std::uint32_t(file.at(offset)) << 24 | std::uint32_t(file.at(offset + 1)) << 16 |
+         std::uint32_t(file.at(offset + 2)) << 8 | file.at(offset + 3);
+}
+
+// The file with one bit of the checksum of its `nth` chunk of `type` flipped.
+Bytes BreakCrcOf(Bytes file, const std::string& type, int nth = 0) {
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = ReadBigEndian(file, at);
+    if (std::string(file.begin() + long(at + 4), file.begin() + long(at + 8)) == type && nth-- == 0) {
+      file.at(at + 8 + length + 3) ^= 0x01;
+      return file;
+    }
+    at += 12 + length;
+  }
+  ADD_FAILURE() << "no chunk " << type;
+  return file;
+}
+
+// The file with `chunk` placed right before IEND.
+Bytes InsertBeforeEnd(const Bytes& file, const Bytes& chunk) {
+  Bytes out(file.begin(), file.end() - long(IendSize));
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), file.end() - long(IendSize), file.end());
+  return out;
+}
+
+// The pixels of GoodFile with the compressed data split over two IDAT chunks.
+Bytes GoodFileInTwoIdats() {
+  const Bytes good = GoodFile();
+  const Bytes data(good.begin() + long(IdatOffset + 8), good.begin() + long(IdatOffset + 8 + IdatDataSize(good)));
+  const std::size_t half = data.size() / 2;
+  Bytes file = PngSignature();
+  for (const Bytes& chunk : {PngChunk("IHDR", IhdrData(16, 16, 8, Rgb, 0)),
+                             PngChunk("IDAT", Bytes(data.begin(), data.begin() + long(half))),
+                             PngChunk("IDAT", Bytes(data.begin() + long(half), data.end())), PngChunk("IEND", {})}) {
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
+  return file;
+}
+
+// A 2 x 1 palette picture whose second entry is transparent through tRNS.
+Bytes PaletteWithTransparency() {
+  return EncodePng({2, 1, Palette, 8, false, {0, 1}, {10, 20, 30, 40, 50, 60}, {0xFF, 0x00}});
+}
+
+// The file with every chunk of `type` left out.
+Bytes WithoutChunk(const Bytes& file, const std::string& type) {
+  Bytes out(file.begin(), file.begin() + 8);
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = ReadBigEndian(file, at);
+    if (std::string(file.begin() + long(at + 4), file.begin() + long(at + 8)) != type) {
+      out.insert(out.end(), file.begin() + long(at), file.begin() + long(at + 12 + length));
+    }
+    at += 12 + length;
+  }
+  return out;
+}
+
 // A file made of the signature, the given IHDR and a tiny IDAT and IEND.
 Bytes HeaderOnly(std::uint32_t width, std::uint32_t height, int depth, int colourType) {
   Bytes file = PngSignature();
@@ -70,8 +129,6 @@ std::vector<RefusalCase> RefusalCases() {
                              PngChunk("IDAT", Bytes(40, 0xA5)), PngChunk("IEND", {})}) {
     badZlib.insert(badZlib.end(), chunk.begin(), chunk.end());
   }
-  Bytes badText = PngChunk("tEXt", {'k', 0, 'v'});
-  badText.back() ^= 0x01;
   PngPicture withoutPalette{2, 1, Palette, 8, false, {0, 1}, {}, {}};
 
   return {
@@ -82,11 +139,14 @@ std::vector<RefusalCase> RefusalCases() {
       {"not_png", Make::File, {'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd', '\n'}},
       {"signature_only", Make::File, PngSignature()},
       {"cut_in_pixels", Make::File, CutTo(good, IdatOffset + 8 + idatSize / 2)},
-      {"cut_before_iend", Make::File, CutTo(good, good.size() - IendSize)},
-      {"cut_in_iend", Make::File, CutTo(good, good.size() - 4)},
+      {"cut_after_pixels_before_their_crc", Make::File, CutTo(good, good.size() - IendSize - 4)},
+      {"no_pixel_data", Make::File, WithoutChunk(good, "IDAT")},
       {"bad_header_crc", Make::File, FlipByte(good, HeaderCrcOffset)},
       {"bad_pixel_crc", Make::File, FlipByte(good, good.size() - IendSize - 1)},
-      {"bad_ancillary_crc", Make::File, InsertAfterHeader(good, badText)},
+      {"bad_crc_in_first_of_two_idats", Make::File, BreakCrcOf(GoodFileInTwoIdats(), "IDAT", 0)},
+      {"bad_crc_in_last_of_two_idats", Make::File, BreakCrcOf(GoodFileInTwoIdats(), "IDAT", 1)},
+      {"bad_palette_crc", Make::File, BreakCrcOf(PaletteWithTransparency(), "PLTE")},
+      {"bad_transparency_crc", Make::File, BreakCrcOf(PaletteWithTransparency(), "tRNS")},
       {"bad_zlib_stream", Make::File, badZlib},
       {"palette_without_plte", Make::File, EncodePng(withoutPalette)},
       {"zero_width", Make::File, HeaderOnly(0, 1, 8, Rgb)},
@@ -137,6 +197,47 @@ TEST_F(SheetRefusalTest, BrokenMissingOrOversizedSheetsAreRefusedWithoutSideEffe
       EXPECT_TRUE(decoded.rgba.empty() && decoded.width == 0 && decoded.height == 0);
     }
   }
+}
+
+// Faults that every image viewer shows through, since the pixels are complete and whole:
+// libpng's own defaults accept them, and so does the sheet loader.
+TEST_F(SheetRefusalTest, FilesWithHarmlessFaultsAfterOrBesideThePixelsLoadWithTheSamePixels) {
+  Bytes badText = PngChunk("tEXt", {'k', 0, 'v'});
+  badText.back() ^= 0x01;
+  Bytes badTime = PngChunk("tIME", {0x07, 0xEA, 12, 14, 1, 2, 3});
+  badTime.back() ^= 0x80;
+  const Bytes good = GoodFile();
+  const Bytes palette = PaletteWithTransparency();
+  const struct {
+    const char* name;
+    Bytes file;
+    Bytes original;
+  } cases[] = {
+      {"bad_text_crc_before_pixels", InsertAfterHeader(good, badText), good},
+      {"bad_text_crc_after_pixels", InsertBeforeEnd(good, badText), good},
+      {"bad_time_crc_with_palette", InsertAfterHeader(palette, badTime), palette},
+      {"no_iend", CutTo(good, good.size() - IendSize), good},
+      {"cut_in_iend", CutTo(good, good.size() - 4), good},
+      {"two_idats", GoodFileInTwoIdats(), good},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedPng expected;
+    ASSERT_TRUE(DecodePngFromMemory(c.original.data(), c.original.size(), expected));
+    DecodedPng decoded;
+    ASSERT_TRUE(DecodePngFromMemory(c.file.data(), c.file.size(), decoded));
+    EXPECT_EQ(decoded.rgba, expected.rgba);
+    EXPECT_EQ(decoded.hasAlpha, expected.hasAlpha);
+    const std::string path = WriteFile(c.name, c.file);
+    ImageHandle handle = 0;
+    EXPECT_EQ(LoadTiledImage(path.c_str(), 1, 1, 1, expected.width, expected.height, &handle), 0);
+    ASSERT_NE(FindImage(handle), nullptr);
+  }
+  // The palette sheet keeps its transparency: entry 1 of tRNS is 0, so the second pixel is left out.
+  DecodedPng decoded;
+  const Bytes withTime = InsertAfterHeader(palette, badTime);
+  ASSERT_TRUE(DecodePngFromMemory(withTime.data(), withTime.size(), decoded));
+  EXPECT_EQ(decoded.rgba, (std::vector<std::uint8_t>{10, 20, 30, 0xFF, 40, 50, 60, 0x00}));
 }
 
 TEST_F(SheetRefusalTest, SheetsRightAtTheSizeLimitsLoad) {

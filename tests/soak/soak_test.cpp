@@ -45,6 +45,13 @@ void FillPool(std::mt19937& random) {
                 MinimumBulletSpeed);
 }
 
+// A bullet fired in the frame just drawn has made exactly one step from its emitter.
+bool FiredThisFrame(const Task* task) {
+  if (task == ActiveList || task->update != UpdateBullet) return false;
+  const BulletData* b = BulletOf(const_cast<Task*>(task));
+  return b->x == b->originX + b->vx && b->y == b->originY + b->vy;
+}
+
 TEST(SoakTest, RandomKeyHoldsAtTheFullPoolKeepTheListsSoundAndMemoryFlat) {
   const int frames = SoakFrames();
   ResetHeadless();
@@ -66,6 +73,9 @@ TEST(SoakTest, RandomKeyHoldsAtTheFullPoolKeepTheListsSoundAndMemoryFlat) {
   };
 
   int fullFrames = 0;
+  int refusedFrames = 0;  // frames that began with the pool full and so added no bullet
+  int addedWhileFull = 0;
+  bool fullBefore = false;
   long residentAfterWarmUp = 0;
   std::int32_t highest = 0;
   Headless.clockStepPerPresent = 16;
@@ -75,20 +85,34 @@ TEST(SoakTest, RandomKeyHoldsAtTheFullPoolKeepTheListsSoundAndMemoryFlat) {
     ASSERT_EQ(broken, nullptr) << "frame " << present << ": " << broken;
     ASSERT_EQ(LiveBulletCount, BulletTasks()) << "frame " << present;
     ASSERT_GE(BulletSpeed, MinimumBulletSpeed);
-    if (LiveBulletCount == TaskSlotCount - 1) ++fullFrames;
+    // A frame that begins with all 9,999 bullet slots taken (culled bullets are released
+    // only in the pass, after the spawns) must refuse both of its spawns: its newest bullet
+    // is not one that made its first step from an emitter in this frame.
+    if (fullBefore) {
+      if (FiredThisFrame(ActiveList->previous)) {
+        ++addedWhileFull;
+      } else {
+        ++refusedFrames;
+      }
+    }
+    if (LiveBulletCount == 9999) ++fullFrames;
     highest = std::max(highest, LiveBulletCount);
-    if (present % 5000 == 0) FillPool(random);
+    // The top-up's bullets make their first step in the next frame, like fresh ones.
+    const bool toppedUp = present % 5000 == 0;
+    if (toppedUp) FillPool(random);
+    fullBefore = LiveBulletCount == 9999 && !toppedUp;
     if (present == 1000) residentAfterWarmUp = ResidentPages();
   };
   ASSERT_EQ(RunProgram(), 0);
   EXPECT_EQ(Headless.presents, frames);
-  EXPECT_EQ(highest, TaskSlotCount - 1);
-  EXPECT_GT(fullFrames, frames / 20) << "the full pool, where both spawns are refused, ran often";
+  EXPECT_EQ(highest, 9999) << "the pool filled";
+  EXPECT_GT(refusedFrames, 0) << "no frame began with the pool full";
+  EXPECT_EQ(addedWhileFull, 0) << "frames that began with the pool full and still added a bullet";
 #if !defined(__SANITIZE_ADDRESS__)
   // Nothing allocates after start-up: the resident size stays within a few pages.
   EXPECT_LE(ResidentPages() - residentAfterWarmUp, 64) << "pages grew over " << frames << " frames";
 #endif
-  std::printf("soaked %d frames, pool full in %d of them\n", frames, fullFrames);
+  std::printf("soaked %d frames, pool full in %d of them, spawns refused in %d\n", frames, fullFrames, refusedFrames);
 }
 
 }  // namespace

@@ -211,9 +211,10 @@ class Program:
 class Session:
     """A private X display with a window manager; `with Session() as s:` tears it all down."""
 
-    def __init__(self, copy_sheet=True, window_manager=True):
+    def __init__(self, copy_sheet=True, window_manager=True, focus_new=True):
         self.copy_sheet = copy_sheet
         self.window_manager = window_manager
+        self.focus_new = focus_new  # False: openbox maps new windows without the focus
         self.binary = os.environ.get("PATTERNBED_BIN", "")
         self.assets = os.environ.get("PATTERNBED_ASSETS", "")
         self.children = []  # every process started, ended in reverse order
@@ -281,6 +282,8 @@ class Session:
         with open("/etc/xdg/openbox/rc.xml") as default:
             settings = default.read().replace("<animateIconify>yes</animateIconify>",
                                               "<animateIconify>no</animateIconify>")
+        if not self.focus_new:
+            settings = settings.replace("<focusNew>yes</focusNew>", "<focusNew>no</focusNew>")
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "openbox")
         os.makedirs(folder)
         with open(os.path.join(folder, "rc.xml"), "w") as config:

@@ -40,6 +40,13 @@ def flipped(data, fix_checksum):
     return data[:start] + bytes(body) + data[start + length:start + length + 4] + tail
 
 
+def with_broken_text(data):
+    """The sheet with a tEXt chunk whose checksum is wrong placed right after IHDR."""
+    text = bytearray(chunk(b"tEXt", b"Comment\x00drawn by hand"))
+    text[-1] ^= 0x01
+    return data[:33] + bytes(text) + data[33:]
+
+
 def header_only(width, height):
     return checks.SIGNATURE + ihdr(width, height) + chunk(b"IDAT", b"\x78\x9c\x03\x00\x00\x00\x00\x01") + \
         chunk(b"IEND", b"")
@@ -85,7 +92,9 @@ def cases():
     return [
         ("empty file", lambda: b"", NOTHING, None),
         ("cut off in its pixel data", lambda: gliv()[:300], NOTHING, None),
-        ("cut off before IEND", lambda: gliv()[:-12], NOTHING, None),
+        # Image viewers show these two, since the pixels are whole: so does the program.
+        ("cut off before IEND, the pixels complete", lambda: gliv()[:-12], tiles, None),
+        ("a text chunk with a wrong checksum", lambda: with_broken_text(gliv()), tiles, None),
         ("a bit flipped, checksum wrong", lambda: flipped(gliv(), False), NOTHING, None),
         ("a bit flipped, checksum fixed", lambda: flipped(gliv(), True), ANY, None),
         ("text, not a PNG", lambda: b"gliv.png is not a picture\n" * 20, NOTHING, None),

@@ -9,8 +9,8 @@ import unittest
 from harness import HarnessError, Session, end_with_escape, wait_for
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
-# A frozen program wakes every millisecond to look at its window: about 3% of a core here.
-IDLE_PERCENT = 8.0
+# A frozen program sleeps on its event queue: 0.0% of a core here over 30 s.
+IDLE_PERCENT = 2.0
 
 
 def picture_moves(program, within=2.0):

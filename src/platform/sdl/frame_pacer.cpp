@@ -2,10 +2,6 @@
 #include "platform/sdl/frame_pacer.h"
 
 namespace {
-// Below this much time before a deadline the pacer spins, since a coarse sleep can
-// overshoot by a few milliseconds.
-constexpr std::uint64_t SpinMarginMicroseconds = 2000;
-
 // The counter value of the deadline of frame `index` of the current run; computed from the
 // origin each time so that the rounding of the period never adds up.
 std::uint64_t Deadline(const FramePacer& pacer, std::uint64_t index) {
@@ -37,9 +33,10 @@ void AwaitNextFrame(FramePacer& pacer) {
     pacer.frameIndex = 0;
     return;
   }
-  const std::uint64_t margin = pacer.clock.ticksPerSecond * SpinMarginMicroseconds / 1000000;
+  // An absolute sleep wakes a few tens of microseconds late at most and never adds up, so
+  // there is no spin: the loop only goes round again when a signal cut the sleep short.
   while (now < deadline) {
-    if (deadline - now > margin) pacer.clock.sleepAboutOneMillisecond();
+    pacer.clock.sleepUntil(deadline);
     now = pacer.clock.now();
   }
 }

@@ -1,15 +1,18 @@
 // Paces presented frames to the display's refresh rate where the present path itself
-// never waits: absolute deadlines, coarse sleeps, then a short spin on a fine counter.
+// never waits: one sleep to each frame's absolute deadline, so that the rate never drifts
+// and the process stays asleep between frames.
 #pragma once
 
 #include <cstdint>
 
-// The counter and the sleep the pacer waits with; the SDL backend passes the performance
-// counter and SDL_Delay(1), tests a simulated clock.
+// The counter and the sleep the pacer waits with; the SDL backend passes the monotonic
+// clock in nanoseconds and clock_nanosleep to an absolute time, tests a simulated clock.
 struct PacerClock {
   std::uint64_t (*now)();        // a steady counter
   std::uint64_t ticksPerSecond;  // the counter's rate
-  void (*sleepAboutOneMillisecond)();
+  // Sleeps until the counter reaches `deadline` (or a little later); may return earlier,
+  // e.g. when a signal arrives, and is then called again.
+  void (*sleepUntil)(std::uint64_t deadline);
 };
 
 constexpr int FallbackRefreshRate = 60;  // used when the display does not report its rate

@@ -1,5 +1,5 @@
-// Single-instance lock: flock on a private file, or an abstract socket where no private
-// folder exists (e.g. a root session without a login, as in CI).
+// Single-instance lock: an abstract socket per user that every copy binds, and flock on a
+// private file where a runtime folder exists.
 #include "platform/sdl/instance_lock.h"
 
 #include <errno.h>
@@ -63,27 +63,25 @@ InstanceLockResult BindAbstractSocket(const char* name, uid_t uid, int& descript
 }  // namespace
 
 InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name, uid_t uid) {
-  if (lock.descriptor >= 0) return InstanceLockResult::Acquired;
+  if (lock.file >= 0 || lock.socket >= 0) return InstanceLockResult::Acquired;
+  const InstanceLockResult socketResult = BindAbstractSocket(name, uid, lock.socket);
+  if (socketResult == InstanceLockResult::HeldElsewhere) return socketResult;
   // A relative or empty folder name is not a private folder and is ignored.
   if (runtimeDir != nullptr && runtimeDir[0] == '/') {
     char path[4096];
     const int written = std::snprintf(path, sizeof path, "%s/%s.lock", runtimeDir, name);
-    if (written > 0 && static_cast<std::size_t>(written) < sizeof path) {
-      switch (LockFile(path, uid, lock.descriptor)) {
-        case FileLock::Acquired:
-          return InstanceLockResult::Acquired;
-        case FileLock::HeldElsewhere:
-          return InstanceLockResult::HeldElsewhere;
-        case FileLock::Unusable:
-          break;  // the socket below still keeps a second copy out
-      }
+    if (written > 0 && static_cast<std::size_t>(written) < sizeof path &&
+        LockFile(path, uid, lock.file) == FileLock::HeldElsewhere) {
+      ReleaseInstanceLock(lock);
+      return InstanceLockResult::HeldElsewhere;
     }
   }
-  return BindAbstractSocket(name, uid, lock.descriptor);
+  return lock.file >= 0 || lock.socket >= 0 ? InstanceLockResult::Acquired : InstanceLockResult::Unavailable;
 }
 
 void ReleaseInstanceLock(InstanceLock& lock) {
-  if (lock.descriptor < 0) return;
-  close(lock.descriptor);
-  lock.descriptor = -1;
+  if (lock.file >= 0) close(lock.file);
+  if (lock.socket >= 0) close(lock.socket);
+  lock.file = -1;
+  lock.socket = -1;
 }

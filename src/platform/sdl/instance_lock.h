@@ -5,7 +5,8 @@
 #include <sys/types.h>
 
 struct InstanceLock {
-  int descriptor = -1;  // the locked file or the bound socket; -1 while not held
+  int file = -1;    // the locked file in the runtime folder; -1 while not held
+  int socket = -1;  // the bound abstract socket; -1 while not held
 };
 
 enum class InstanceLockResult {
@@ -14,9 +15,12 @@ enum class InstanceLockResult {
   Unavailable,    // no lock could be set up; running anyway could let two copies run
 };
 
-// Takes the lock named `name` for user `uid`: a file `<runtimeDir>/<name>.lock` when
-// runtimeDir is an absolute path (normally $XDG_RUNTIME_DIR) and the file there is a
-// regular file of that user, otherwise an abstract unix socket "<name>-<uid>".
+// Takes the lock named `name` for user `uid`: the abstract unix socket "<name>-<uid>",
+// which every copy of the user takes whatever its environment, and also the file
+// `<runtimeDir>/<name>.lock` when runtimeDir is an absolute path (normally
+// $XDG_RUNTIME_DIR) and the file there is a regular file of that user. The file still
+// keeps a second copy out where the socket is not shared (another network namespace).
+// Acquired when at least one of the two is held and neither is held elsewhere.
 InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name, uid_t uid);
 
 // Lets the next copy run. Harmless when the lock is not held.

@@ -1,8 +1,13 @@
 // The SDL2 backend: one fixed window presented through X11's own framebuffer, the
 // message pump with its freeze while the window is inactive, keys, clock and pacing.
 #include <SDL.h>
+#include <time.h>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,9 +21,12 @@
 namespace {
 constexpr const char* WindowTitle = "DxLib";
 constexpr const char* LockName = "patternbed";
-// A frozen window is looked at in 1 ms sleeps; window events and quit signals also end a
-// sleep at once.
-constexpr int FrozenWaitMilliseconds = 1;
+// A frozen window sleeps on the event queue: window events and the quit that SDL makes of
+// SIGINT and SIGTERM end the wait at once. The time-out only bounds the case of a signal
+// that lands just before the wait begins.
+constexpr int FrozenWaitMilliseconds = 250;
+// SDL's video drivers that show nothing on any screen; a window there never gets focus.
+constexpr const char* OffScreenDrivers[] = {"offscreen", "dummy", "evdev"};
 // How long after start-up the window is still moved to centre its frame.
 constexpr Uint64 FramePlacementMilliseconds = 3000;
 
@@ -34,8 +42,34 @@ struct SdlBackend {
 
 SdlBackend Backend;
 
-std::uint64_t PerformanceCounter() { return SDL_GetPerformanceCounter(); }
-void SleepOneMillisecond() { SDL_Delay(1); }
+constexpr std::uint64_t NanosecondsPerSecond = 1000000000;
+
+// The pacer's counter: the monotonic clock that clock_nanosleep can wait for, in ns.
+std::uint64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * NanosecondsPerSecond + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+void SleepUntil(std::uint64_t deadline) {
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(deadline / NanosecondsPerSecond);
+  until.tv_nsec = static_cast<long>(deadline % NanosecondsPerSecond);
+  // A signal ends the sleep early (EINTR); the pacer then checks the clock and sleeps again.
+  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+bool OnScreenDriver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* offScreen : OffScreenDrivers) {
+    if (std::strcmp(driver, offScreen) == 0) return false;
+  }
+  return true;
+}
+
+// Start-up failures say why on one line; the exit code alone cannot.
+void ReportStartFailure(const char* cause) { std::fprintf(stderr, "patternbed: %s\n", cause); }
 
 bool WindowIsActive() {
   const Uint32 flags = SDL_GetWindowFlags(Backend.window);
@@ -96,6 +130,23 @@ void DrainEvents() {
   while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
+// Copies one row into the window surface. The surface is only read again by the X server,
+// so on x86 the stores bypass the cache: that saves reading every line in first, about
+// a third of the program's own time at rest.
+void CopyRow(std::uint8_t* target, const ColorValue* source, std::size_t bytes) {
+#if defined(__x86_64__)
+  if (reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && reinterpret_cast<std::uintptr_t>(source) % 16 == 0) {
+    auto* to = reinterpret_cast<__m128i*>(target);
+    const auto* from = reinterpret_cast<const __m128i*>(source);
+    const std::size_t blocks = bytes / 16;
+    for (std::size_t i = 0; i < blocks; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
+    std::memcpy(target + blocks * 16, reinterpret_cast<const std::uint8_t*>(source) + blocks * 16, bytes % 16);
+    return;
+  }
+#endif
+  std::memcpy(target, source, bytes);
+}
+
 // Copies the back buffer into the window surface, converting only if the surface is not
 // 32-bit XRGB or ARGB.
 void CopyFrameToSurface(SDL_Surface* surface) {
@@ -108,13 +159,16 @@ void CopyFrameToSurface(SDL_Surface* surface) {
   if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
     auto* target = static_cast<std::uint8_t*>(surface->pixels);
     for (int y = 0; y < height; ++y) {
-      std::memcpy(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
-                  static_cast<std::size_t>(width) * sizeof(ColorValue));
+      CopyRow(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
+              static_cast<std::size_t>(width) * sizeof(ColorValue));
     }
   } else {
     SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format, surface->pixels,
                       surface->pitch);
   }
+#if defined(__x86_64__)
+  _mm_sfence();  // the streamed rows are in memory before the X server is told to read them
+#endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
@@ -182,12 +236,32 @@ int StartPlatform() {
   // about ten times the memory and start-up time of X11's shared-memory images.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    char cause[512];
+    std::snprintf(cause, sizeof cause, "SDL could not start its video (%s)", SDL_GetError());
+    ReportStartFailure(cause);
+    ShutDown();
+    return -1;
+  }
+  // Without DISPLAY or WAYLAND_DISPLAY SDL falls back to a driver whose window is never
+  // seen and never focused, so the program would wait frozen for ever.
+  if (!OnScreenDriver()) {
+    char cause[512];
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::snprintf(cause, sizeof cause, "no display to open a window on (%s; SDL video driver \"%s\")",
+                  std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr
+                      ? "neither DISPLAY nor WAYLAND_DISPLAY is set"
+                      : "SDL found no usable display",
+                  driver != nullptr ? driver : "none");
+    ReportStartFailure(cause);
     ShutDown();
     return -1;
   }
   Backend.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
                                     ScreenHeight, SDL_WINDOW_SHOWN);
   if (Backend.window == nullptr || SDL_GetWindowSurface(Backend.window) == nullptr) {
+    char cause[512];
+    std::snprintf(cause, sizeof cause, "the window could not be opened (%s)", SDL_GetError());
+    ReportStartFailure(cause);
     ShutDown();
     return -1;
   }
@@ -195,10 +269,11 @@ int StartPlatform() {
   SDL_StopTextInput();
   SDL_DisableScreenSaver();
   Backend.closed = false;
-  Backend.active = true;
+  // The window manager may hold the focus back (focus-stealing prevention): the pattern
+  // starts only once the window really is active.
+  Backend.active = WindowIsActive();
   Backend.framePlacementDeadline = SDL_GetTicks64() + FramePlacementMilliseconds;
-  StartPacer(Backend.pacer, PacerClock{PerformanceCounter, SDL_GetPerformanceFrequency(), SleepOneMillisecond},
-             DisplayRefreshRate());
+  StartPacer(Backend.pacer, PacerClock{MonotonicNanoseconds, NanosecondsPerSecond, SleepUntil}, DisplayRefreshRate());
   return 0;
 }
 

@@ -33,7 +33,20 @@ void ReadFromMemory(png_structp png, png_bytep destination, png_size_t length) {
 }
 
 [[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
+
+// What the warnings of one decode said that matters for the pixels.
+struct Warnings {
+  bool transparencyDropped = false;
+};
+
+// An ancillary chunk with a bad checksum is skipped with a warning "<chunk>: CRC error".
+// Only tRNS among the chunks read changes the pixels, so only its loss refuses the file.
+void OnWarning(png_structp png, png_const_charp message) {
+  auto* warnings = static_cast<Warnings*>(png_get_error_ptr(png));
+  if (warnings != nullptr && std::strncmp(message, "tRNS", 4) == 0 && std::strstr(message, "CRC error") != nullptr) {
+    warnings->transparencyDropped = true;
+  }
+}
 
 // Owns libpng's read and info structures for one decode.
 struct PngReader {
@@ -80,7 +93,9 @@ bool ReadRows(png_structp png, png_bytep first, png_size_t stride, png_uint_32 c
   return true;
 }
 
-// Reads through IEND, so a file cut short after its pixels is refused as well.
+// Reads the chunks after the pixels; what fails there (a missing IEND, a bad checksum in
+// a trailing text chunk) cannot change the picture, so image viewers show such files and
+// the caller ignores the result.
 bool ReadEnd(png_structp png) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_end(png, nullptr);
@@ -94,14 +109,18 @@ bool Decode(png_structp png, png_infop info, DecodedPng& out, PngCrc crc) {
   // Colours are taken as stored, so every chunk beyond IHDR, PLTE, tRNS, IDAT and IEND is
   // skipped unparsed (its checksum is still checked).
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  Warnings warnings;
+  png_set_error_fn(png, &warnings, OnError, OnWarning);
   if (crc == PngCrc::Ignore) {
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
   } else {
-    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // As libpng does by default: a bad checksum in IHDR, PLTE or IDAT refuses the file, one
+    // in an ancillary chunk drops that chunk with a warning.
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_WARN_DISCARD);
   }
 
   Header header{};
-  if (!ReadHeader(png, info, &header)) return false;
+  if (!ReadHeader(png, info, &header) || warnings.transparencyDropped) return false;
   if (std::int64_t{header.width} * header.height > PngMaxPixels) return false;
   const png_size_t stride = png_size_t{header.width} * 4;
 
@@ -120,7 +139,7 @@ bool Decode(png_structp png, png_infop info, DecodedPng& out, PngCrc crc) {
       if (!ReadRows(png, out.rgba.data() + stride * row, stride, count)) return false;
     }
   }
-  if (!ReadEnd(png)) return false;
+  ReadEnd(png);
 
   out.width = static_cast<int>(header.width);
   out.height = static_cast<int>(header.height);

@@ -80,6 +80,76 @@ bool OpenFace(const std::string& file, int index) {
   return true;
 }
 
+// The printable ASCII characters: a font without all of them cannot show the numbers.
+bool HasAscii(FcPattern* font) {
+  FcCharSet* characters = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) != FcResultMatch) return false;
+  for (FcChar32 c = 0x21; c < 0x7F; ++c) {
+    if (!FcCharSetHasChar(characters, c)) return false;
+  }
+  return true;
+}
+
+bool HasJapanese(FcPattern* font) {
+  FcLangSet* languages = nullptr;
+  return FcPatternGetLangSet(font, FC_LANG, 0, &languages) == FcResultMatch &&
+         FcLangSetHasLang(languages, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual;
+}
+
+// Whether "i" and "M" advance equally at 16 pixels.
+bool HasEvenAdvances(const char* file, int index) {
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library, file, index, &face) != 0) return false;
+  FT_Pos advances[2] = {-1, -2};
+  if (FT_Set_Pixel_Sizes(face, 0, PixelSize) == 0) {
+    for (int n = 0; n < 2; ++n) {
+      if (FT_Load_Char(face, n == 0 ? 'i' : 'M', FT_LOAD_DEFAULT) == 0) advances[n] = face->glyph->advance.x;
+    }
+  }
+  FT_Done_Face(face);
+  return advances[0] == advances[1];
+}
+
+// Monospace, dual-width or character-cell fonts. CJK monospace fonts often carry no
+// spacing in fontconfig, so a Japanese font is also measured (only those: they are few).
+bool IsFixedPitch(FcPattern* font, const char* file, int index) {
+  int spacing = FC_PROPORTIONAL;
+  if (FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_DUAL) return true;
+  return HasJapanese(font) && HasEvenAdvances(file, index);
+}
+
+// fontconfig's installed fonts, best first for a monospace Japanese font at 16 pixels; the
+// first one that `accept` takes and FreeType opens at that size becomes the font, a
+// fixed-pitch one before any other (fontconfig ranks spacing below style and foundry).
+bool OpenBestMatch(FcConfig* config, bool (*accept)(FcPattern*)) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  FcPatternAddDouble(pattern, FC_PIXEL_SIZE, PixelSize);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (fonts == nullptr) return false;
+  bool opened = false;
+  for (int n = 0; n < 2 * fonts->nfont && !opened; ++n) {
+    FcPattern* font = fonts->fonts[n % fonts->nfont];
+    FcChar8* path = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0;
+    if (!accept(font) || FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch) continue;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    const char* file = reinterpret_cast<const char*>(path);
+    if ((n < fonts->nfont && !IsFixedPitch(font, file, index)) || !OpenFace(file, index)) continue;
+    opened = true;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) Family = reinterpret_cast<const char*>(family);
+  }
+  FcFontSetDestroy(fonts);
+  return opened;
+}
+
 bool InkAt(const FT_Bitmap& bitmap, int row, int column) {
   const int pitch = bitmap.pitch;
   const unsigned char* first = pitch < 0 ? bitmap.buffer - pitch * static_cast<int>(bitmap.rows - 1) : bitmap.buffer;
@@ -92,7 +162,7 @@ bool InkAt(const FT_Bitmap& bitmap, int row, int column) {
 
 const std::span<const char* const> DefaultFontFamilies{FontFamilies};
 
-bool OpenTextFont(std::span<const char* const> families) {
+bool OpenTextFont(std::span<const char* const> families, FontFallback fallback) {
   CloseTextFont();
   if (FT_Init_FreeType(&Library) != 0) {
     Library = nullptr;
@@ -106,6 +176,13 @@ bool OpenTextFont(std::span<const char* const> families) {
     if (FindFamily(config, family, file, index) && OpenFace(file, index)) {
       Family = family;
       break;
+    }
+  }
+  // A Japanese font shows every line; failing that, a font with ASCII still shows the
+  // numbers and Latin letters, the Japanese characters then drawn as hollow boxes.
+  if (Face == nullptr && fallback == FontFallback::AnyInstalled) {
+    if (!OpenBestMatch(config, [](FcPattern* font) { return HasJapanese(font) && HasAscii(font); })) {
+      OpenBestMatch(config, HasAscii);
     }
   }
   FcConfigDestroy(config);

@@ -20,7 +20,7 @@ struct CacheSlot {
 enum class FontState { NotTried, Open, Missing };
 
 FontState Font = FontState::NotTried;
-std::optional<std::vector<std::string>> Families;  // unset: DefaultFontFamilies
+std::optional<std::vector<std::string>> Families;  // unset: DefaultFontFamilies, then any font
 std::vector<CacheSlot> Cache;
 int CacheCount = 0;
 int Renders = 0;
@@ -31,9 +31,9 @@ bool EnsureFont() {
     if (Families) {
       std::vector<const char*> names;
       for (const std::string& family : *Families) names.push_back(family.c_str());
-      opened = OpenTextFont(names);
+      opened = OpenTextFont(names, FontFallback::None);
     } else {
-      opened = OpenTextFont(DefaultFontFamilies);
+      opened = OpenTextFont(DefaultFontFamilies, FontFallback::AnyInstalled);
     }
     Font = opened ? FontState::Open : FontState::Missing;
   }
@@ -89,9 +89,14 @@ const CellMask* GlyphFor(const Cp932Char& character) {
 }
 
 void ResetTextGlyphs(std::span<const char* const> families) {
+  ResetTextGlyphs();
+  Families.emplace(families.begin(), families.end());
+}
+
+void ResetTextGlyphs() {
   CloseTextFont();
   CloseCp932Decoder();
-  Families.emplace(families.begin(), families.end());
+  Families.reset();
   Font = FontState::NotTried;
   Cache.clear();
   Cache.shrink_to_fit();

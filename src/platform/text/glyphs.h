@@ -15,8 +15,11 @@ CellMask ReplacementMask(int cellWidth);
 // no font could be found, in which case text draws nothing.
 const CellMask* GlyphFor(const Cp932Char& character);
 
-// Drops the cache and the font; the next GlyphFor looks for `families` afresh.
-void ResetTextGlyphs(std::span<const char* const> families = DefaultFontFamilies);
+// Drops the cache and the font; the next GlyphFor looks for a font afresh: the program's
+// own way (the default families, then any installed font fontconfig offers), or only the
+// given `families`.
+void ResetTextGlyphs();
+void ResetTextGlyphs(std::span<const char* const> families);
 
 // How many characters were rendered (cache misses) since the last reset.
 int GlyphRenderCount();
