@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-BIN = os.environ.get("PATTERNBED_BIN", "")
-ASSETS = os.environ.get("PATTERNBED_ASSETS", "")
+BIN = os.path.abspath(os.environ.get("PATTERNBED_BIN", "")) if os.environ.get("PATTERNBED_BIN") else ""
+ASSETS = os.path.abspath(os.environ.get("PATTERNBED_ASSETS", "."))
 WAIT = 120
 
 
