@@ -45,14 +45,16 @@ class CaptureMatchesWindow(unittest.TestCase):
             shot = checks.wait_screenshot(program, lambda s: checks.count_colours(s, {checks.WHITE}, checks.FPS_LINE) >= 20,
                                           "the frame rate to show (from the 50th frame)")
             running = time.monotonic() - launched
-            self.assertEqual(end_with_escape(program), 0, program.log())
 
             # The window paces to at most about 62.5 frames a second; a margin for start-up.
+            # The capture runs beside the window: it takes no single-instance lock.
             last = int(running * 63) + 60
             capture = subprocess.run([session.binary, "--capture", "run.webp", "--frames", f"1:{last}"],
                                      cwd=program.workdir, env=session.env, capture_output=True, text=True,
                                      timeout=600)
             self.assertEqual(capture.returncode, 0, capture.stderr)
+            self.assertTrue(program.running())
+            self.assertEqual(end_with_escape(program), 0, program.log())
 
             wanted = masked(screenshot_rgb(shot))
             matches = []
@@ -72,6 +74,7 @@ class CaptureMatchesWindow(unittest.TestCase):
             self.assertGreaterEqual(matches[0], 50, "the frame rate shows from the 50th frame")
             self.assertLessEqual(matches[0], int(running * 63) + 10,
                                  f"frame {matches[0]} after {running:.1f} s in the window")
+            print(f"the screenshot after {running:.2f} s is captured frame {matches[0]} of {last}")
 
 
 if __name__ == "__main__":
