@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev libexpat1-dev
   libwebp-dev nettle-dev
   fonts-ipafont-gothic fonts-unifont
 )
@@ -14,6 +14,7 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev valgrind
     xvfb xauth openbox xdotool x11-xkb-utils x11-utils x11-apps
     python3 procps
+    noiz2sa-data
     webp
   )
 fi
