@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "barrage/barrage_program.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
 #include "capture/key_log.h"
@@ -15,15 +16,20 @@
 
 namespace {
 
+// How often the pattern file is checked against its digest during a barrage capture.
+constexpr std::int64_t PatternCheckFrames = 30;
+
 // What the frame sink works on during the run.
 struct CaptureRun {
   const ProgramOptions* options = nullptr;
+  std::string patternSha256;             // the barrage's pattern file as the capture began
   KeyReplay replay;
   WebpAnimation* animation = nullptr;    // an animation's encoder
   std::vector<ColorValue> still;         // a still's frame, once it was presented
   std::int64_t taken = 0;                // frames that went into the output
   std::int64_t presented = 0;            // frames the loop presented
   bool encoderFailed = false;
+  bool patternChanged = false;
   CaptureProgress progress;
 };
 
@@ -62,11 +68,24 @@ void KeysForFrame(void* context, std::int64_t frame, std::uint8_t keys[KeyStateC
   ReplayKeys(static_cast<CaptureRun*>(context)->replay, frame, keys);
 }
 
+// The barrage reloads a saved pattern file, so a save during the capture would make the
+// frames show something else than the stored digest names.
+bool PatternUnchanged(const CaptureRun& run) {
+  std::string now;
+  std::string error;
+  return FileSha256(run.options->patternPath, now, error) && now == run.patternSha256;
+}
+
 bool TakeFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
   CaptureRun& run = *static_cast<CaptureRun*>(context);
   const ProgramOptions& options = *run.options;
   run.presented = frame;
   ShowProgress(run.progress, frame);
+  if (!options.patternPath.empty() && (frame % PatternCheckFrames == 0 || frame == options.lastFrame) &&
+      !PatternUnchanged(run)) {
+    run.patternChanged = true;
+    return false;
+  }
   if (frame < options.firstFrame) return true;
   if (run.animation != nullptr) {
     if (!AddWebpFrame(run.animation, pixels)) {
@@ -90,6 +109,7 @@ CaptureInputs DigestInputs(const ProgramOptions& options) {
     std::fprintf(stderr, "patternbed: note: %s; the bullets will be invisible\n", error.c_str());
   }
   if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, error);
+  if (!options.patternPath.empty()) FileSha256(options.patternPath, inputs.patternSha256, error);
   return inputs;
 }
 
@@ -118,10 +138,13 @@ bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& b
     return false;
   }
   StartProgress(run.progress, options.lastFrame);
-  const int status = RunProgram(SpiralSetupFrom(options));
+  // The very loops the window runs, against the off-screen platform.
+  const int status = options.patternPath.empty() ? RunProgram(SpiralSetupFrom(options)) : RunBarrageProgram(options);
   EndProgress(run.progress);
   const std::int64_t wanted = options.lastFrame - options.firstFrame + 1;
-  if (run.encoderFailed) {
+  if (run.patternChanged) {
+    error = "'" + options.patternPath + "' changed during the capture; nothing was written";
+  } else if (run.encoderFailed) {
     error = "libwebp could not encode frame " + std::to_string(run.presented);
   } else if (status != 0 || run.taken != wanted) {
     error = "the program stopped after frame " + std::to_string(run.presented) + ", before frame " +
@@ -141,21 +164,25 @@ int RunCapture(const ProgramOptions& options) {
   const auto start = std::chrono::steady_clock::now();
   const std::string extensionProblem = ExtensionProblem(options);
   if (!extensionProblem.empty()) return Fail(extensionProblem);
-  if (!options.patternPath.empty()) return Fail("pattern files cannot be captured in this build");
+  std::string error;
+  // A pattern file that does not load is refused here; the window would show its error and
+  // wait for a good save, which a capture cannot do.
+  if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return Fail(error);
 
   CaptureRun run;
   run.options = &options;
   KeyLog keys;
-  std::string error;
   if (!options.keysPath.empty()) {
     if (!ReadKeyLog(options.keysPath, keys, error)) return Fail(error);
     run.replay.log = &keys;
   }
-  const ImageSettings settings = CaptureSettings(options, DigestInputs(options));
+  const CaptureInputs inputs = DigestInputs(options);
+  const ImageSettings settings = CaptureSettings(options, inputs);
 
   OutputFile output;
   if (!CreateOutputFile(options.capturePath, output, error)) return Fail(error);
   ImageBytes bytes;
+  run.patternSha256 = inputs.patternSha256;
   const bool captured = CaptureFrames(run, settings, bytes, error);
   EndWebpAnimation(run.animation);
   run.animation = nullptr;

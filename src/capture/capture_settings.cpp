@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "barrage/barrage_state.h"
 #include "shell/program.h"
 
 #ifndef PATTERNBED_VERSION
@@ -27,6 +28,9 @@ ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs
   if (barrage) {
     settings.push_back({"pattern", options.patternPath});
     settings.push_back({"pattern-sha256", digest(inputs.patternSha256)});
+    settings.push_back({"seed", std::to_string(options.seed.value_or(DefaultSeed))});
+    settings.push_back({"rank", ExactNumber(options.rank.value_or(DefaultRank))});
+    settings.push_back({"speed-scale", ExactNumber(options.speedScale.value_or(DefaultSpeedScale))});
   } else {
     const SpiralSetup setup = SpiralSetupFrom(options);
     settings.push_back({"angle-step", ExactNumber(setup.angleStep)});

@@ -15,8 +15,9 @@ struct CaptureInputs {
   std::string keysSha256;
 };
 
-// version, mode, frames, the pattern's starting values (given or built in), the sheet,
-// pattern and key log with their SHA-256, in that order.
+// version, mode, frames; the pattern file with its SHA-256 and the barrage's seed, rank and
+// speed scale, or the spirals' angle step and speed (given or built in); the sheet and key
+// log with their SHA-256; in that order.
 ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs);
 
 // The shortest text that reads back as exactly this value.

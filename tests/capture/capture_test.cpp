@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "barrage/barrage_program.h"
 #include "capture/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
@@ -40,6 +41,21 @@ std::vector<Frame> HeadlessFrames(const SpiralSetup& setup, int frames, const Ho
     Headless.clock = (present + 1) * 1000 / 60;
   };
   RunProgram(setup);
+  return out;
+}
+
+// The same for a barrage run with these options.
+std::vector<Frame> HeadlessBarrageFrames(const ProgramOptions& options, int frames, const Holds& holds) {
+  ResetHeadless();
+  Headless.recordLog = false;
+  Headless.closeAfterPresents = frames;
+  Headless.keyScript = [&](int read, std::uint8_t* keys) { holds(read + 1, keys); };
+  std::vector<Frame> out;
+  Headless.onPresent = [&](int present) {
+    out.emplace_back(std::begin(FramePixels), std::end(FramePixels));
+    Headless.clock = (present + 1) * 1000 / 60;
+  };
+  RunBarrageProgram(options);
   return out;
 }
 
@@ -139,6 +155,37 @@ TEST_F(CaptureTest, StillWithKeyLogIsTheHeadlessFrameWithTheSameHoldsAndA60HzClo
   for (int y = 20; y < 36; ++y)
     for (int x = 417; x < 520; ++x) fpsPixels += captured[static_cast<std::size_t>(y * ScreenWidth + x)] != 0 ? 1 : 0;
   EXPECT_GT(fpsPixels, 20);
+}
+
+// Real data: a barrage from Debian's noiz2sa-data that aims at the target and uses $rand
+// and $rank. Right held for frames 10 to 39 (the target moves), Space tapped in frame 60
+// (pause) and in 80 (resume), "." in 70 (one step), A held for frames 90 to 99 (rank up).
+void BarrageHolds(int frame, std::uint8_t* keys) {
+  keys[0xCD] = frame >= 10 && frame <= 39 ? 1 : 0;
+  keys[0x39] = frame == 60 || frame == 80 ? 1 : 0;
+  keys[0x34] = frame == 70 ? 1 : 0;
+  keys[0x1E] = frame >= 90 && frame <= 99 ? 1 : 0;
+}
+
+TEST_F(CaptureTest, BarrageStillWithKeyLogIsTheHeadlessBarrageFrameWithTheSameHolds) {
+  ProgramOptions options = Options(PathOf("barrage.png"), 150, 150, false);
+  options.patternPath = std::string(PATTERNBED_NOIZ2SA_DIR) + "/boss/[Guwange]_round_3_boss_fast_3way.xml";
+  options.seed = 12345;
+  options.rank = 0.75;
+  options.keysPath = WriteFile("keys.txt",
+                               "10 right down\n40 right up\n60 space down\n61 space up\n70 period down\n"
+                               "71 period up\n80 space down\n81 space up\n90 a down\n100 a up\n");
+  ASSERT_EQ(RunCapture(options), 0);
+  const Frame captured = ReadPngRgb(options.capturePath);
+  ASSERT_EQ(captured.size(), std::size_t{ScreenWidth} * ScreenHeight);
+
+  const std::vector<Frame> played = HeadlessBarrageFrames(options, 150, BarrageHolds);
+  ASSERT_EQ(played.size(), 150u);
+  EXPECT_TRUE(captured == Rgb(played[149])) << "frame 150 differs from the headless barrage with the same holds";
+  EXPECT_FALSE(captured == Rgb(HeadlessBarrageFrames(options, 150, NoHolds)[149])) << "the holds changed the frame";
+  ProgramOptions otherSeed = options;
+  otherSeed.seed = 1;
+  EXPECT_FALSE(captured == Rgb(HeadlessBarrageFrames(otherSeed, 150, BarrageHolds)[149])) << "the seed matters";
 }
 
 TEST_F(CaptureTest, AnimationDecodesLosslesslyToTheHeadlessFramesAt60FramesASecond) {

@@ -3,8 +3,10 @@ runs and from every draw path, for a still and an animation; the refusals, each 
 code 2, one line on stderr and no file left behind; a capture ended by a signal leaves
 nothing; the summary line; and the animation's frame timing as webpmux reads it."""
 
+import hashlib
 import os
 import re
+import struct
 import shutil
 import signal
 import subprocess
@@ -15,6 +17,31 @@ import unittest
 BIN = os.path.abspath(os.environ.get("PATTERNBED_BIN", "")) if os.environ.get("PATTERNBED_BIN") else ""
 ASSETS = os.path.abspath(os.environ.get("PATTERNBED_ASSETS", "."))
 WAIT = 120
+# Real barrages nobody here wrote, from Debian's noiz2sa-data.
+NOIZ2SA = "/usr/share/games/noiz2sa"
+AIMED = os.path.join(NOIZ2SA, "boss", "[Guwange]_round_3_boss_fast_3way.xml")
+
+
+def png_texts(data):
+    """The tEXt and iTXt chunks of a PNG, keyword to text."""
+    texts, offset = {}, 8
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        body = data[offset + 8:offset + 8 + length]
+        if kind == b"tEXt":
+            key, value = body.split(b"\0", 1)
+            texts[key.decode("latin-1")] = value.decode("latin-1")
+        elif kind == b"iTXt":
+            key, rest = body.split(b"\0", 1)
+            _language, _translated, value = rest[2:].split(b"\0", 2)
+            texts[key.decode("latin-1")] = value.decode("utf-8")
+        offset += 12 + length
+    return texts
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 def cpu_flags():
@@ -59,7 +86,9 @@ class Capture(unittest.TestCase):
     def test_same_bytes_from_two_runs_and_every_draw_path(self):
         # Frame 400 at speed 1: some hundreds of bullets on screen, turned at every angle.
         cases = [("still.png", ["--frames", "400", "--speed", "1"]),
-                 ("anim.webp", ["--frames", "101:160", "--speed", "1", "--angle-step", "-0.2"])]
+                 ("anim.webp", ["--frames", "101:160", "--speed", "1", "--angle-step", "-0.2"]),
+                 ("barrage.png", ["--frames", "300", "--seed", "99", AIMED]),
+                 ("barrage.webp", ["--frames", "201:260", "--rank", "1", "--speed-scale", "1.5", AIMED])]
         for name, options in cases:
             with self.subTest(name):
                 outputs = {}
@@ -100,10 +129,46 @@ class Capture(unittest.TestCase):
         self.assertEqual(durations[:6], [16, 17, 17, 16, 17, 17])
         self.assertEqual(sum(durations), 2000, "120 frames last two seconds")
 
+    def test_barrage_settings_name_the_files_by_their_sha256(self):
+        keys = os.path.join(self.dir, "keys.txt")
+        with open(keys, "w") as f:
+            f.write("3 left down\n")
+        result = self.run_capture("--capture", "b.png", "--frames", "20", "--seed", "4294967295", "--rank", "0.25",
+                                  "--keys", "keys.txt", AIMED)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = png_texts(self.read("b.png"))
+        expected = {"mode": "barrage", "frames": "20", "pattern": AIMED, "pattern-sha256": sha256(AIMED),
+                    "seed": "4294967295", "rank": "0.25", "speed-scale": "1", "sheet": "gliv.png",
+                    "sheet-sha256": sha256(os.path.join(ASSETS, "gliv.png")), "keys": "keys.txt",
+                    "keys-sha256": sha256(keys)}
+        for key, value in expected.items():
+            self.assertEqual(texts.get("patternbed:" + key), value, key)
+        self.assertNotIn("patternbed:angle-step", texts)
+
+    def test_a_pattern_saved_during_the_capture_fails_it(self):
+        pattern = os.path.join(self.dir, "p.xml")
+        shutil.copy(AIMED, pattern)
+        process = subprocess.Popen([BIN, "--capture", "p.webp", "--frames", "1:36000", "p.xml"], cwd=self.dir,
+                                   env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + WAIT
+        while not any(n.endswith(".part") for n in os.listdir(self.dir)):
+            self.assertIsNone(process.poll(), "the capture ended early")
+            self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+            time.sleep(0.02)
+        with open(pattern, "a") as f:
+            f.write("<!-- saved again -->\n")
+        _, errors = process.communicate(timeout=600)
+        self.assertEqual(process.returncode, 2, errors)
+        self.assertIn("'p.xml' changed during the capture", errors)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["gliv.png", "p.xml"])
+
     def test_refusals_exit_2_with_one_line_and_leave_no_file(self):
         os.mkdir(os.path.join(self.dir, "folder.png"))
         with open(os.path.join(self.dir, "bad-keys.txt"), "w") as f:
             f.write("1 a down\n2 q down\n")
+        with open(os.path.join(self.dir, "broken.xml"), "w") as f:
+            f.write('<?xml version="1.0"?>\n<bulletml>\n<action label="top">\n<fire>\n')
         cases = [
             (["--capture", "out.gif", "--frames", "5"], "unknown extension '.gif'"),
             (["--capture", "out", "--frames", "5"], "unknown extension '(none)'"),
@@ -118,8 +183,12 @@ class Capture(unittest.TestCase):
             (["--capture", "out.png", "--frames", "5", "--keys", "bad-keys.txt"],
              "bad-keys.txt:2: unknown key 'q'"),
             (["--capture", "out.png", "--frames", "5", "--keys", "none.txt"], "none.txt: No such file"),
+            (["--capture", "out.png", "--frames", "5", "none.xml"], "none.xml: cannot be read"),
+            (["--capture", "out.png", "--frames", "5", "broken.xml"], "broken.xml:5: "),
+            (["--capture", "out.webp", "--frames", "1:5", "--speed", "2", "broken.xml"], "built-in spirals"),
         ]
         before = sorted(os.listdir(self.dir))
+        self.assertIn("broken.xml", before)
         for args, says in cases:
             with self.subTest(" ".join(args)):
                 result = self.run_capture(*args)
