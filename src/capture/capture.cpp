@@ -177,6 +177,11 @@ int RunCapture(const ProgramOptions& options) {
     run.replay.log = &keys;
   }
   const CaptureInputs inputs = DigestInputs(options);
+  for (const std::string& input : {inputs.sheetPath, options.keysPath, options.patternPath}) {
+    if (!input.empty() && SameExistingFile(input, options.capturePath)) {
+      return Fail("'" + options.capturePath + "' is a file the capture reads; write to another name");
+    }
+  }
   const ImageSettings settings = CaptureSettings(options, inputs);
 
   OutputFile output;

@@ -176,6 +176,7 @@ class Capture(unittest.TestCase):
             (["--capture", "out.png", "--frames", "1:5"], "an animation (--frames A:B) is written as .webp"),
             (["--capture", "missing/out.png", "--frames", "5"], "cannot write 'missing/out.png': No such file"),
             (["--capture", "folder.png", "--frames", "5"], "'folder.png' is a folder"),
+            (["--capture", "./gliv.png", "--frames", "5"], "'./gliv.png' is a file the capture reads"),
             (["--capture", "out.png", "--frames", "0"], "invalid frame '0' for --frames"),
             (["--capture", "out.webp", "--frames", "9:3"], "runs backwards"),
             (["--capture", "out.webp", "--frames", "1:36001"], "longer than 36000 frames"),
@@ -188,6 +189,7 @@ class Capture(unittest.TestCase):
             (["--capture", "out.webp", "--frames", "1:5", "--speed", "2", "broken.xml"], "built-in spirals"),
         ]
         before = sorted(os.listdir(self.dir))
+        sheet = self.read("gliv.png")
         self.assertIn("broken.xml", before)
         for args, says in cases:
             with self.subTest(" ".join(args)):
@@ -197,6 +199,7 @@ class Capture(unittest.TestCase):
                 self.assertIn(says, first)
                 self.assertTrue(first.startswith("patternbed: "), first)
                 self.assertEqual(sorted(os.listdir(self.dir)), before)
+                self.assertEqual(self.read("gliv.png"), sheet)
 
         result = self.run_capture("--capture", "out.png", "--frames", "5", env={"PATTERNBED_DRAW_PATH": "sse9"})
         self.assertEqual((result.returncode, result.stderr.count("\n")), (2, 1), result.stderr)

@@ -55,6 +55,8 @@ bool WriteOutputFile(OutputFile& file, const ImageBytes& bytes, std::string& err
 bool CommitOutputFile(OutputFile& file, std::string& error);
 // Closes and removes the temporary file.
 void DiscardOutputFile(OutputFile& file);
+// True when both paths name one existing file (the same device and inode).
+bool SameExistingFile(const std::string& first, const std::string& second);
 
 // The SHA-256 of a file's bytes as 64 lowercase hex digits; false with a reason when it
 // cannot be read (only regular files are read).

@@ -133,4 +133,10 @@ void DiscardOutputFile(OutputFile& file) {
   file = OutputFile{};
 }
 
+bool SameExistingFile(const std::string& first, const std::string& second) {
+  struct stat a {};
+  struct stat b {};
+  return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
