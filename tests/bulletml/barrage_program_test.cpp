@@ -206,6 +206,24 @@ TEST_F(ProgramTest, ARepeatOfAMillionWithoutAWaitIsStoppedWithinTheFrame) {
   EXPECT_EQ(Bullets().front()->mover.x, 316.0) << "the other top runs on";
 }
 
+TEST_F(ProgramTest, TheFramesSharedBudgetStopsTheRunnerThatSpendsItAndDelaysTheRest) {
+  // Three runaways of 100,000 steps each meet the 250,000 of a frame in the third.
+  std::string body;
+  for (int k = 1; k <= 3; ++k) {
+    body += "<action label=\"top" + std::to_string(k) +
+            "\"><repeat><times>1000000000</times><action><wait>0</wait></action></repeat></action>\n";
+  }
+  body += R"(<action label="top4"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>)";
+  const std::string path = Write("shared.xml", Pattern(body));
+  Start(path);
+  Frame();
+  EXPECT_EQ(ShownError, path + ":5: more than 250000 steps in one frame by all runners together; this runner was stopped");
+  EXPECT_EQ(LiveBulletCount, 0) << "top4 waits for the next frame";
+  Frame();
+  ASSERT_EQ(LiveBulletCount, 1);
+  EXPECT_EQ(Bullets().front()->mover.x, 321.0);
+}
+
 TEST_F(ProgramTest, AFullPoolRefusesShotsSilentlyAndCountsThem) {
   Start(Write("full.xml", Pattern(R"(<action label="top"><repeat><times>20</times><action>
     <repeat><times>1000</times><action><fire><direction type="absolute">90</direction><speed>0</speed><bullet/></fire></action></repeat>
