@@ -18,9 +18,11 @@ constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
 
 // A runner stopped for running too long: its line on screen and on stderr.
 void ReportOverrun(std::int32_t line) {
+  const bool shared = BarrageWorld.budget < 0;
   ShowError(BarrageDocument.path + ":" + std::to_string(line) + ": more than " +
-            std::to_string(MaxRunnerStepsPerFrame) +
-            " steps in one frame (a repeat without a wait?); this runner was stopped");
+            std::to_string(shared ? MaxStepsPerFrame : MaxRunnerStepsPerFrame) +
+            (shared ? " steps in one frame by all runners together" : " steps in one frame (a repeat without a wait?)") +
+            "; this runner was stopped");
 }
 }  // namespace
 
@@ -43,7 +45,8 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
   }
   LiveBulletCount += 1;
   const bool active = action != NoNode;
-  new (task->data) BarrageBulletData{shot, shot.direction * RadiansPerDegree,
+  const double radians = shot.direction * RadiansPerDegree;
+  new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
                                      active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0};
   if (active) StartRunner(RunnerOf(task), BarrageDocument, action, params, paramCount, BarrageFrame);
 }
@@ -62,13 +65,23 @@ void UpdateBarrageBullet(Task* task) {
     if (r.depth == 0 && r.direction.left == 0 && r.speed.left == 0 && r.accelX.left == 0 && r.accelY.left == 0)
       b->active = 0;
   }
-  const double radians = m.direction * RadiansPerDegree;
-  const double vx = (std::sin(radians) * m.speed + m.mx) * SpeedScale;
-  const double vy = (m.my - std::cos(radians) * m.speed) * SpeedScale;
+  if (m.direction != b->cachedDirection) {
+    const double radians = m.direction * RadiansPerDegree;
+    b->cachedDirection = m.direction;
+    b->sine = std::sin(radians);
+    b->cosine = std::cos(radians);
+    if (m.speed == 0.0 && m.mx == 0.0 && m.my == 0.0) b->heading = radians;
+  }
+  const double vx = (b->sine * m.speed + m.mx) * SpeedScale;
+  const double vy = (m.my - b->cosine * m.speed) * SpeedScale;
   m.x += vx;
   m.y += vy;
-  // A bullet at rest keeps facing its direction.
-  b->heading = (vx != 0.0 || vy != 0.0) ? std::atan2(vx, -vy) : radians;
+  // Drawn along the motion; a bullet at rest keeps facing its direction.
+  if (vx != b->lastVx || vy != b->lastVy) {
+    b->lastVx = vx;
+    b->lastVy = vy;
+    b->heading = (vx != 0.0 || vy != 0.0) ? std::atan2(vx, -vy) : m.direction * RadiansPerDegree;
+  }
   DrawBarrageBullet(task);
   if (m.x >= CullRight || m.x <= CullLeft || m.y >= CullBottom || m.y <= CullTop) task->update = ReleaseTask;
 }

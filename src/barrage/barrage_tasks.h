@@ -12,6 +12,13 @@
 struct BarrageBulletData {
   Mover mover;
   double heading;       // radians clockwise from up: the way it last moved, as drawn
+  // sin and cos of mover.direction, and the velocity the heading was taken from, kept
+  // so that a bullet whose motion did not change costs no trigonometry.
+  double cachedDirection;
+  double sine;
+  double cosine;
+  double lastVx;
+  double lastVy;
   std::int32_t image;   // PlainBulletImage or ActiveBulletImage
   std::int32_t active;  // 1 while its runner has commands or changes to run
 };

@@ -292,7 +292,9 @@ void StartRunner(Runner& runner, const Document& document, std::int32_t action, 
 RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32_t& errorLine) {
   Step step{runner, self, world, *world.document};
   RunnerResult result = runner.depth > 0 ? RunnerResult::Running : RunnerResult::Finished;
-  if (runner.depth > 0 && world.frame >= runner.resumeFrame) result = step.Commands(errorLine);
+  // Once this frame's shared budget is spent, the runners after the one that spent it wait
+  // for the next frame.
+  if (runner.depth > 0 && world.frame >= runner.resumeFrame && world.budget > 0) result = step.Commands(errorLine);
   if (result == RunnerResult::Vanished) return result;
   Apply(runner.direction, self.direction);
   self.direction = Turned(self.direction);

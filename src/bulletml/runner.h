@@ -40,17 +40,18 @@ struct RunnerFrame {
 };
 
 struct Runner {
-  RunnerFrame frames[MaxActionFrames];
-  std::int32_t depth;     // 0: the action has finished
-  std::int32_t paramTop;  // params in use
-  double params[MaxParamsPerRef + MaxParamStack];
+  // What every frame reads first, together.
+  std::int32_t depth;        // 0: the action has finished
+  std::int32_t paramTop;     // params in use
   std::int64_t resumeFrame;  // a wait holds the commands until this frame
-  double previousDirection;  // of this runner's last shot, for sequence
-  double previousSpeed;
   Change direction;
   Change speed;
   Change accelX;
   Change accelY;
+  double previousDirection;  // of this runner's last shot, for sequence
+  double previousSpeed;
+  RunnerFrame frames[MaxActionFrames];
+  double params[MaxParamsPerRef + MaxParamStack];
 };
 
 // How a shot leaves the runner; the barrage creates the bullet (or refuses it).
@@ -68,7 +69,7 @@ struct RunWorld {
   std::int32_t budget;  // steps left for all runners in this frame
 };
 
-constexpr std::int32_t MaxRunnerStepsPerFrame = 10000;
+constexpr std::int32_t MaxRunnerStepsPerFrame = 100000;
 constexpr std::int32_t MaxStepsPerFrame = 250000;
 
 enum class RunnerResult {
@@ -82,7 +83,8 @@ enum class RunnerResult {
 void StartRunner(Runner& runner, const Document& document, std::int32_t action, const double* params, int paramCount,
                  std::int64_t frame);
 
-// One frame: the commands due, then one frame of every change in progress applied to `self`.
+// One frame: the commands due (none once world.budget is spent: they wait a frame), then
+// one frame of every change in progress applied to `self`.
 // On Overrun the runner's commands are dropped and errorLine holds the line it was at.
 RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32_t& errorLine);
 

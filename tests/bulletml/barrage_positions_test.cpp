@@ -83,6 +83,16 @@ const PositionCase Cases[] = {
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><wait>1</wait><fire><direction type="absolute">180</direction><speed>1</speed><bullet/></fire></action></bullet>)",
      2, {{324, 140}, {322, 141}}},
+    {"fireRef and bulletRef pass their params on",
+     R"(<action label="top"><fireRef label="f"><param>90</param><param>3</param></fireRef></action>
+        <fire label="f"><direction type="absolute">$1</direction><bulletRef label="b"><param>$2+1</param></bulletRef></fire>
+        <bullet label="b"><speed>$1</speed></bullet>)",
+     1, {{324, 140}}},
+    {"a bullet that vanishes is gone from its second frame",
+     R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bulletRef label="b"/></fire>
+        <fire><direction type="absolute">270</direction><speed>2</speed><bullet/></fire></action>
+        <bullet label="b"><action><wait>1</wait><vanish/></action></bullet>)",
+     2, {{316, 140}}},
     {"the barrage starts again 60 frames after its top action ended",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>)", 62,
      {{382, 140}, {322, 140}}},

@@ -191,19 +191,37 @@ TEST_F(ProgramTest, AMissingFileAtStartIsShownAndLoadedOnceItAppears) {
 }
 
 TEST_F(ProgramTest, ARepeatOfAMillionWithoutAWaitIsStoppedWithinTheFrame) {
-  const std::string path = Write("loop.xml", Pattern(R"(<action label="top">
+  const std::string path = Write("loop.xml", Pattern(R"(<action label="top1"><fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire><wait>5</wait></action>
+<action label="top2">
 <repeat><times>1000000000</times><action>
 <fire><direction type="absolute">90</direction><speed>0</speed><bullet/></fire>
-</action></repeat></action>
-<action label="top2"><fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire><wait>5</wait></action>)"));
+</action></repeat></action>)"));
   Start(path);
   Frame();
-  EXPECT_EQ(ShownError, path + ":4: more than 10000 steps in one frame (a repeat without a wait?); this runner was stopped");
+  EXPECT_EQ(ShownError, path + ":5: more than 100000 steps in one frame (a repeat without a wait?); this runner was stopped");
   EXPECT_EQ(LiveBulletCount, BulletTasks());
   // One step enters the repeat, then each round takes three: start it, fire, leave its action.
-  EXPECT_EQ(LiveBulletCount + RefusedShots, (10000 - 1) / 3 + 1) << "shots before the stop, plus top2's";
+  EXPECT_EQ(LiveBulletCount + RefusedShots, 1 + (100000 - 1) / 3) << "top1's shot, and the runaway's before the stop";
   Frames(3);
-  EXPECT_EQ(Bullets().back()->mover.x, 316.0) << "the other top runs on";
+  EXPECT_EQ(Bullets().front()->mover.x, 316.0) << "the other top runs on";
+}
+
+TEST_F(ProgramTest, TheFramesSharedBudgetStopsTheRunnerThatSpendsItAndDelaysTheRest) {
+  // Three runaways of 100,000 steps each meet the 250,000 of a frame in the third.
+  std::string body;
+  for (int k = 1; k <= 3; ++k) {
+    body += "<action label=\"top" + std::to_string(k) +
+            "\"><repeat><times>1000000000</times><action><wait>0</wait></action></repeat></action>\n";
+  }
+  body += R"(<action label="top4"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>)";
+  const std::string path = Write("shared.xml", Pattern(body));
+  Start(path);
+  Frame();
+  EXPECT_EQ(ShownError, path + ":5: more than 250000 steps in one frame by all runners together; this runner was stopped");
+  EXPECT_EQ(LiveBulletCount, 0) << "top4 waits for the next frame";
+  Frame();
+  ASSERT_EQ(LiveBulletCount, 1);
+  EXPECT_EQ(Bullets().front()->mover.x, 321.0);
 }
 
 TEST_F(ProgramTest, AFullPoolRefusesShotsSilentlyAndCountsThem) {

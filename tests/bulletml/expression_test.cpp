@@ -87,6 +87,12 @@ TEST(RandomTest, SeededSequencesAreFixed) {
     EXPECT_LT(value, 1.0);
   }
   EXPECT_NE(NextRandomBits(a), NextRandomBits(c));
+  // PCG-XSH-RR 64/32 as its published description gives it, worked out apart from this code
+  // (seeding: one step from 0, add the seed, one more step).
+  RandomState one = SeededRandom(1);
+  EXPECT_EQ(NextRandomBits(one), 1412771199u);
+  EXPECT_EQ(NextRandomBits(one), 1791099446u);
+  EXPECT_EQ(NextRandomBits(one), 124312908u);
 }
 
 }  // namespace
