@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs it beside its sprite sheet.
+# Arguments are passed on (e.g. ./run.sh PATTERN.xml): they run from the caller's folder,
+# so relative paths keep their meaning, with the project's sheet unless --sheet is given.
 set -euo pipefail
+caller=$(pwd)
 cd "$(dirname "$0")"
 root=$(pwd)
 
@@ -12,5 +15,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "patternbed: no display to open a window on (DISPLAY is not set); run it from a desktop session." >&2
   exit 1
 fi
-cd "$root/assets"
-exec "$root/build/patternbed"
+if [ $# -eq 0 ]; then
+  cd "$root/assets"
+  exec "$root/build/patternbed"
+fi
+sheet=(--sheet "$root/assets/gliv.png")
+for argument in "$@"; do
+  [ "$argument" = "--" ] && break
+  case "$argument" in --sheet | --sheet=*) sheet=() ;; esac
+done
+cd "$caller"
+exec "$root/build/patternbed" "${sheet[@]}" "$@"

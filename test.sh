@@ -39,13 +39,19 @@ stage "fuzzing (short runs; see the README for long ones)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_WERROR=ON \
   -DPATTERNBED_TESTS=OFF -DPATTERNBED_SANITIZE=ON -DPATTERNBED_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-for target in png text; do
+# The BulletML target starts from Debian's noiz2sa barrages, with a dictionary of the language.
+mkdir -p build-fuzz/seeds/bulletml
+cp /usr/share/games/noiz2sa/*/*.xml build-fuzz/seeds/bulletml/
+for target in png text bulletml; do
   corpus=$(mktemp -d)
   seeds=()
   [ -d "fuzz/seeds/$target" ] && seeds=("fuzz/seeds/$target")
+  [ -d "build-fuzz/seeds/$target" ] && seeds+=("build-fuzz/seeds/$target")
+  dictionary=()
+  [ -f "fuzz/$target.dict" ] && dictionary=("-dict=fuzz/$target.dict")
   status=0
   "build-fuzz/fuzz/${target}_fuzz" -max_total_time="${PATTERNBED_FUZZ_SECONDS:-30}" -max_len=4096 \
-    -print_final_stats=1 "$corpus" "${seeds[@]}" >"$corpus.log" 2>&1 || status=$?
+    "${dictionary[@]}" -print_final_stats=1 "$corpus" "${seeds[@]}" >"$corpus.log" 2>&1 || status=$?
   grep -E '^stat::number_of_executed_units|ERROR|SUMMARY' "$corpus.log" | sed "s/^/${target}_fuzz: /" || true
   [ "$status" -eq 0 ] || tail -50 "$corpus.log"
   rm -rf "$corpus" "$corpus.log"

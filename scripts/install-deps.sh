@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev
+  libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev libexpat1-dev
+  libwebp-dev nettle-dev
   fonts-ipafont-gothic fonts-unifont
 )
 if [ "${1:-}" = "--test" ]; then
@@ -14,6 +15,8 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth openbox xdotool x11-xkb-utils x11-utils x11-apps
     python3 procps
     fonts-noto-cjk fonts-dejavu-core strace libx11-6 libxdamage1
+    noiz2sa-data
+    webp
   )
 fi
 

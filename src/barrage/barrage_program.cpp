@@ -1,9 +1,128 @@
-// Placeholder until the barrage program is built: refuses with the usage exit code.
+// Start-up, the barrage's frame loop and shutdown; the same steps as the spirals' loop,
+// with a pattern file in place of the two emitters.
 #include "barrage/barrage_program.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
-int RunBarrageProgram(const ProgramOptions&) {
-  std::fputs("patternbed: pattern files are not available in this build\n", stderr);
-  return UsageExitCode;
+#include "barrage/barrage_controls.h"
+#include "barrage/barrage_state.h"
+#include "barrage/barrage_tasks.h"
+#include "barrage/pattern_watch.h"
+#include "bulletml/loader.h"
+#include "bullets/bullet.h"
+#include "display/frame_rate.h"
+#include "shell/loop_state.h"
+#include "tasks/task_extras.h"
+
+namespace {
+constexpr int SheetTileSize = 24;
+
+// Brings up the platform and the pool; false when the platform did not come up.
+bool StartUp(const ProgramOptions& options) {
+  if (SelectWindowMode(true) != 0) return false;
+  if (StartPlatform() != 0) return false;
+  SelectBackBuffer();
+  const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
+  // A missing or broken sheet only leaves the bullets invisible.
+  LoadTiledImage(sheet.c_str(), BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
+  CreateTaskPool();
+  SpawnFrameRateTask();
+  return true;
+}
+
+// While paused: the meter runs (rate, border) and every bullet is drawn where it stands.
+void DrawPausedTasks() {
+  for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
+    if (task->update == UpdateFrameRate) {
+      UpdateFrameRate(task);
+    } else if (task->update == UpdateBarrageBullet) {
+      DrawBarrageBullet(task);
+    }
+  }
+}
+}  // namespace
+
+bool CheckPatternFile(const std::string& path, std::string& error) {
+  Document document;
+  return LoadBulletMLFile(path, document, error);
+}
+
+void RestartBarrage() {
+  ClearBarrageTasks();
+  BarrageRandom = SeededRandom(BarrageSeed);
+  Emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
+  BarrageFrame = 0;
+  TopsStartFrame = BarrageDocument.nodes.empty() ? 0 : 1;
+  RunningTops = 0;
+  RefusedShots = 0;
+}
+
+void ReplaceBarrage(Document&& document) {
+  // The old bullets' runners point into the old document: they end before it does.
+  ClearBarrageTasks();
+  BarrageDocument = std::move(document);
+  RestartBarrage();
+}
+
+void StartBarrage(const ProgramOptions& options) {
+  ResetBarrageState();
+  BarrageSeed = options.seed.value_or(DefaultSeed);
+  Rank = options.rank.value_or(DefaultRank);
+  SpeedScale = options.speedScale.value_or(DefaultSpeedScale);
+  BarrageRandom = SeededRandom(BarrageSeed);
+  StartWatching(options.patternPath);
+}
+
+void AdvanceBarrage() {
+  BarrageFrame += 1;
+  PrepareBarrageWorld();
+  if (TopsStartFrame != 0 && BarrageFrame == TopsStartFrame) StartTopRunners();
+  RunTasksToNewTail();
+}
+
+bool DrawBarrageFrame() {
+  // 1. A fresh black back buffer.
+  if (ClearScreen() != 0) return false;
+  // 2. The keyboard; Escape ends the loop before this frame runs or draws anything.
+  std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
+  if (ReadKeyStates(BarrageKeys) != 0) return false;
+  if (BarrageKeys[KeyEscape] != 0) return false;
+  // 3. A saved pattern file replaces the barrage.
+  PollWatchedPattern();
+  // 4. The keys tune the settings, move the target, restart, pause or step; the text is drawn.
+  const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
+  if (requests.restart) RestartBarrage();
+  DrawBarrageStatus();
+  DrawTarget();
+  // 5. The barrage's frame: the meter, the emitter's runners, then every bullet, oldest first.
+  if (!Paused || requests.step) {
+    AdvanceBarrage();
+  } else {
+    DrawPausedTasks();
+  }
+  // 6. An error stays readable over the bullets.
+  DrawBarrageError();
+  return true;
+}
+
+bool RunBarrageFrame() {
+  if (!DrawBarrageFrame()) return false;
+  // 7. Show the frame; this is the loop's only pacing.
+  PresentFrame();
+  // 8. Window messages; a closed window ends the loop.
+  return PumpMessages() == 0;
+}
+
+int RunBarrageProgram(const ProgramOptions& options) {
+  ResetProgramState();
+  if (!StartUp(options)) return -1;
+  StartBarrage(options);
+  if (PumpMessages() == 0) {
+    while (RunBarrageFrame()) {
+    }
+  }
+  StopPlatform();
+  return 0;
 }

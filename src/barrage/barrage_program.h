@@ -1,7 +1,39 @@
-// The barrage program: a BulletML pattern file run live in the window.
+// The barrage program: a BulletML pattern file run live in the window (or in whatever
+// the platform presents to), reloaded whenever the file is saved.
 #pragma once
 
+#include <string>
+
+#include "bulletml/document.h"
 #include "shell/options.h"
 
-// Runs options.patternPath in the window until Escape or a closed window; returns the exit code.
+// Runs options.patternPath until Escape or a closed window; returns the exit code: 0 after
+// a normal end, -1 when the platform did not come up. A bad or missing pattern file is
+// not fatal: the error is shown and the file watched until it loads.
 int RunBarrageProgram(const ProgramOptions& options);
+
+// Checks a pattern file without running it: true when it loads; otherwise error is
+// "FILE:LINE: what is wrong" (or "FILE: ..." when there is no line).
+bool CheckPatternFile(const std::string& path, std::string& error);
+
+// Start-up of the barrage state for these options (seed, rank, speed scale, the file
+// loaded and watched), after the platform and the pool are up. For tests and capture.
+void StartBarrage(const ProgramOptions& options);
+
+// The part of a loop iteration before the present: clear, keys, reload poll, controls,
+// the barrage's frame (or the paused picture), text. False, having drawn nothing more
+// than the clear, when Escape ends the loop.
+bool DrawBarrageFrame();
+
+// One iteration: DrawBarrageFrame, present, pump. False when the loop ends.
+bool RunBarrageFrame();
+
+// One frame of the barrage itself: frame count, top actions when due, the task pass.
+void AdvanceBarrage();
+
+// Ends every bullet and runner and starts the barrage from its first frame, with the
+// generator seeded afresh (R).
+void RestartBarrage();
+
+// Puts a freshly loaded document in place of the running one and restarts.
+void ReplaceBarrage(Document&& document);

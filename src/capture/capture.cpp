@@ -1,9 +1,209 @@
-// Placeholder until capture is built: refuses with the usage exit code.
+// Capture: the program's own frame loop run against the platform's off-screen mode, so
+// the frames written are the window's frames, then encoded and renamed into place.
 #include "capture/capture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int RunCapture(const ProgramOptions&) {
-  std::fputs("patternbed: --capture is not available in this build\n", stderr);
+#include "barrage/barrage_program.h"
+#include "capture/capture_progress.h"
+#include "capture/capture_settings.h"
+#include "capture/key_log.h"
+#include "platform/imagefile/image_file.h"
+#include "shell/program.h"
+
+namespace {
+
+// How often the pattern file is checked against its digest during a barrage capture.
+constexpr std::int64_t PatternCheckFrames = 30;
+
+// What the frame sink works on during the run.
+struct CaptureRun {
+  const ProgramOptions* options = nullptr;
+  std::string patternSha256;             // the barrage's pattern file as the capture began
+  KeyReplay replay;
+  WebpAnimation* animation = nullptr;    // an animation's encoder
+  std::vector<ColorValue> still;         // a still's frame, once it was presented
+  std::int64_t taken = 0;                // frames that went into the output
+  std::int64_t presented = 0;            // frames the loop presented
+  bool encoderFailed = false;
+  bool patternChanged = false;
+  CaptureProgress progress;
+};
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "patternbed: %s\n", message.c_str());
   return UsageExitCode;
+}
+
+// The file name's extension in lower case, without the dot; "" when there is none.
+std::string Extension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+// Why the extension does not suit the capture; "" when it does.
+std::string ExtensionProblem(const ProgramOptions& options) {
+  const std::string extension = Extension(options.capturePath);
+  const std::string wanted = options.animation ? "webp" : "png";
+  if (extension == wanted) return "";
+  if (extension == "png" || extension == "webp") {
+    return options.animation ? "an animation (--frames A:B) is written as .webp, not ." + extension
+                             : "a still (--frames N) is written as .png, not ." + extension +
+                                   " (--frames N:N makes a one-frame .webp)";
+  }
+  return "unknown extension '" + (extension.empty() ? std::string("(none)") : "." + extension) + "' for '" +
+         options.capturePath + "' (.png for a still, .webp for an animation)";
+}
+
+void KeysForFrame(void* context, std::int64_t frame, std::uint8_t keys[KeyStateCount]) {
+  ReplayKeys(static_cast<CaptureRun*>(context)->replay, frame, keys);
+}
+
+// The barrage reloads a saved pattern file, so a save during the capture would make the
+// frames show something else than the stored digest names.
+bool PatternUnchanged(const CaptureRun& run) {
+  std::string now;
+  std::string error;
+  return FileSha256(run.options->patternPath, now, error) && now == run.patternSha256;
+}
+
+bool TakeFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
+  CaptureRun& run = *static_cast<CaptureRun*>(context);
+  const ProgramOptions& options = *run.options;
+  run.presented = frame;
+  ShowProgress(run.progress, frame);
+  if (!options.patternPath.empty() && (frame % PatternCheckFrames == 0 || frame == options.lastFrame) &&
+      !PatternUnchanged(run)) {
+    run.patternChanged = true;
+    return false;
+  }
+  if (frame < options.firstFrame) return true;
+  if (run.animation != nullptr) {
+    if (!AddWebpFrame(run.animation, pixels)) {
+      run.encoderFailed = true;
+      return false;
+    }
+  } else if (frame == options.lastFrame) {
+    run.still.assign(pixels, pixels + ScreenWidth * ScreenHeight);
+  }
+  run.taken += 1;
+  return frame < options.lastFrame;
+}
+
+// The digests of the files the capture depends on; a sheet that cannot be read is not an
+// error, as in the window (the bullets are invisible), but it is said.
+CaptureInputs DigestInputs(const ProgramOptions& options) {
+  CaptureInputs inputs;
+  inputs.sheetPath = SpiralSetupFrom(options).sheetPath;
+  std::string error;
+  if (!FileSha256(inputs.sheetPath, inputs.sheetSha256, error)) {
+    std::fprintf(stderr, "patternbed: note: %s; the bullets will be invisible\n", error.c_str());
+  }
+  if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, error);
+  if (!options.patternPath.empty()) FileSha256(options.patternPath, inputs.patternSha256, error);
+  return inputs;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the frames and encodes them; false with the reason.
+bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& bytes, std::string& error) {
+  const ProgramOptions& options = *run.options;
+  if (options.animation) {
+    run.animation = StartWebpAnimation();
+    if (run.animation == nullptr) {
+      error = "libwebp could not start an animation encoder";
+      return false;
+    }
+  }
+  OffscreenRun offscreen;
+  offscreen.lastFrame = options.lastFrame;
+  offscreen.keysForFrame = KeysForFrame;
+  offscreen.takeFrame = TakeFrame;
+  offscreen.context = &run;
+  if (SelectOffscreen(offscreen) != 0) {
+    error = "PATTERNBED_DRAW_PATH names a filler that is unknown or cannot run on this processor "
+            "(portable, avx2, avx512)";
+    return false;
+  }
+  StartProgress(run.progress, options.lastFrame);
+  // The very loops the window runs, against the off-screen platform.
+  const int status = options.patternPath.empty() ? RunProgram(SpiralSetupFrom(options)) : RunBarrageProgram(options);
+  EndProgress(run.progress);
+  const std::int64_t wanted = options.lastFrame - options.firstFrame + 1;
+  if (run.patternChanged) {
+    error = "'" + options.patternPath + "' changed during the capture; nothing was written";
+  } else if (run.encoderFailed) {
+    error = "libwebp could not encode frame " + std::to_string(run.presented);
+  } else if (status != 0 || run.taken != wanted) {
+    error = "the program stopped after frame " + std::to_string(run.presented) + ", before frame " +
+            std::to_string(options.lastFrame);
+  } else if (options.animation ? !FinishWebpAnimation(run.animation, settings, bytes)
+                               : !EncodePngStill(run.still.data(), settings, bytes)) {
+    error = options.animation ? "libwebp could not assemble the animation" : "libpng could not encode the frame";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunCapture(const ProgramOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::string extensionProblem = ExtensionProblem(options);
+  if (!extensionProblem.empty()) return Fail(extensionProblem);
+  std::string error;
+  // A pattern file that does not load is refused here; the window would show its error and
+  // wait for a good save, which a capture cannot do.
+  if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return Fail(error);
+
+  CaptureRun run;
+  run.options = &options;
+  KeyLog keys;
+  if (!options.keysPath.empty()) {
+    if (!ReadKeyLog(options.keysPath, keys, error)) return Fail(error);
+    run.replay.log = &keys;
+  }
+  const CaptureInputs inputs = DigestInputs(options);
+  for (const std::string& input : {inputs.sheetPath, options.keysPath, options.patternPath}) {
+    if (!input.empty() && SameExistingFile(input, options.capturePath)) {
+      return Fail("'" + options.capturePath + "' is a file the capture reads; write to another name");
+    }
+  }
+  const ImageSettings settings = CaptureSettings(options, inputs);
+
+  OutputFile output;
+  if (!CreateOutputFile(options.capturePath, output, error)) return Fail(error);
+  ImageBytes bytes;
+  run.patternSha256 = inputs.patternSha256;
+  const bool captured = CaptureFrames(run, settings, bytes, error);
+  EndWebpAnimation(run.animation);
+  run.animation = nullptr;
+  if (!captured || !WriteOutputFile(output, bytes, error)) {
+    DiscardOutputFile(output);
+    return Fail(error);
+  }
+  if (!CommitOutputFile(output, error)) return Fail(error);
+
+  const double seconds = SecondsSince(start);
+  const std::string frames = options.animation ? "frames " + std::to_string(options.firstFrame) + "-" +
+                                                     std::to_string(options.lastFrame) + " (" +
+                                                     std::to_string(run.taken) + " frames)"
+                                               : "frame " + std::to_string(options.lastFrame);
+  std::fprintf(stderr, "patternbed: wrote %s to %s, %zu bytes, in %.2f s (%.0f frames/s run)\n", frames.c_str(),
+               options.capturePath.c_str(), bytes.size(), seconds,
+               seconds > 0 ? static_cast<double>(run.presented) / seconds : 0.0);
+  return 0;
 }

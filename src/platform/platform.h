@@ -65,3 +65,23 @@ int PresentFrame();
 
 // After the loop: closes the window and restores what StartPlatform changed. Returns 0.
 int StopPlatform();
+
+// Off-screen mode, for capture: called before StartPlatform instead of opening a window.
+// StartPlatform then opens no window, touches no display and takes no single-instance
+// lock; ReadKeyStates asks keysForFrame; ClockMilliseconds reads (n - 1) * 1000 / 60
+// during frame n (frames counted from 1), a 60 Hz clock without drift; PresentFrame hands
+// the frame to takeFrame; the pump after frame lastFrame ends the loop. StopPlatform
+// leaves the mode, so the next start opens the window again.
+struct OffscreenRun {
+  std::int64_t lastFrame = 0;
+  // Fills the 256 keys for frame n; every key stays up when null.
+  void (*keysForFrame)(void* context, std::int64_t frame, std::uint8_t keys[KeyStateCount]) = nullptr;
+  // Receives frame n's 640 x 480 pixels, row-major 0xAARRGGBB of which the window shows
+  // the low 24 bits; false ends the loop at the next pump.
+  bool (*takeFrame)(void* context, std::int64_t frame, const ColorValue* pixels) = nullptr;
+  void* context = nullptr;
+};
+
+// Start-up, before StartPlatform: records the run. Returns 0, or -1 for a PATTERNBED_DRAW_PATH
+// (portable, avx2, avx512) that names an unknown filler or one this processor cannot run.
+int SelectOffscreen(const OffscreenRun& run);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/backend_hooks.h"
+#include "platform/offscreen/offscreen.h"
 #include "platform/raster/frame.h"
 
 HeadlessPlatform Headless;
@@ -36,6 +37,7 @@ int SelectWindowMode(bool windowed) {
 }
 
 int StartPlatform() {
+  if (OffscreenSelected()) return OffscreenStart();
   Note(HeadlessOp::Start);
   Headless.started = Headless.startResult == 0;
   return Headless.startResult;
@@ -47,6 +49,7 @@ int SelectBackBuffer() {
 }
 
 int PumpMessages() {
+  if (OffscreenSelected()) return OffscreenPump();
   Note(HeadlessOp::Pump);
   WaitWhileInactive();
   if (Headless.closeAfterPresents >= 0 && Headless.presents >= Headless.closeAfterPresents) return -1;
@@ -61,6 +64,7 @@ int ClearScreen() {
 }
 
 int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
+  if (OffscreenSelected()) return OffscreenReadKeys(keys);
   Note(HeadlessOp::ReadKeys);
   WaitWhileInactive();
   std::memset(keys, 0, KeyStateCount);
@@ -70,9 +74,13 @@ int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
   return 0;
 }
 
-std::int32_t ClockMilliseconds() { return Headless.clock; }
+std::int32_t ClockMilliseconds() {
+  if (OffscreenSelected()) return OffscreenClock();
+  return Headless.clock;
+}
 
 int PresentFrame() {
+  if (OffscreenSelected()) return OffscreenPresent();
   Note(HeadlessOp::Present);
   WaitWhileInactive();
   if (Headless.onPresent) Headless.onPresent(Headless.presents);
@@ -82,6 +90,7 @@ int PresentFrame() {
 }
 
 int StopPlatform() {
+  if (OffscreenSelected()) return OffscreenStop();
   Note(HeadlessOp::Stop);
   Headless.started = false;
   return 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/backend_hooks.h"
+#include "platform/offscreen/offscreen.h"
 #include "platform/raster/frame.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacer.h"
@@ -227,6 +228,7 @@ int SelectWindowMode(bool windowed) {
 }
 
 int StartPlatform() {
+  if (OffscreenSelected()) return OffscreenStart();
   if (Backend.window != nullptr) return -1;
   if (AcquireInstanceLock(Backend.lock, std::getenv("XDG_RUNTIME_DIR"), LockName, geteuid()) !=
       InstanceLockResult::Acquired) {
@@ -280,6 +282,7 @@ int StartPlatform() {
 int SelectBackBuffer() { return 0; }
 
 int PumpMessages() {
+  if (OffscreenSelected()) return OffscreenPump();
   if (Backend.window == nullptr || Backend.closed) return -1;
   DrainEvents();
   CentreWindowFrame();
@@ -294,6 +297,7 @@ int ClearScreen() {
 }
 
 int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
+  if (OffscreenSelected()) return OffscreenReadKeys(keys);
   WaitWhileInactive();
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
@@ -302,11 +306,13 @@ int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
 }
 
 std::int32_t ClockMilliseconds() {
+  if (OffscreenSelected()) return OffscreenClock();
   // Wraps like a 32-bit millisecond timer after about 24.8 days.
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(SDL_GetTicks64()));
 }
 
 int PresentFrame() {
+  if (OffscreenSelected()) return OffscreenPresent();
   WaitWhileInactive();
   if (Backend.window == nullptr || Backend.closed) return 0;
   // Asked for every frame: SDL hands out a new surface once the old one became invalid.
@@ -318,6 +324,7 @@ int PresentFrame() {
 }
 
 int StopPlatform() {
+  if (OffscreenSelected()) return OffscreenStop();
   ShutDown();
   Backend = SdlBackend{};
   return 0;

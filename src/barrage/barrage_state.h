@@ -1,0 +1,59 @@
+// The barrage program's own state: the running document, the emitter and target, the
+// live settings, the frame count and the message on screen. Changed only by the barrage
+// loop, its controls and its tasks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bulletml/document.h"
+#include "bulletml/random.h"
+#include "bulletml/runner.h"
+#include "platform/platform.h"
+#include "tasks/task_pool.h"
+
+// Where the emitter sits and faces; it never moves.
+constexpr double BarrageEmitterX = 320.0;
+constexpr double BarrageEmitterY = 140.0;
+constexpr double EmitterDirection = 180.0;
+// Where the target starts, and how far the arrows move it each frame.
+constexpr double TargetStartX = 320.0;
+constexpr double TargetStartY = 360.0;
+constexpr double TargetStep = 2.0;
+// The live settings' starting values, steps and limits.
+constexpr double DefaultRank = 0.5;
+constexpr double DefaultSpeedScale = 1.0;
+constexpr double RankStepPerFrame = 0.01;
+constexpr double SpeedScaleStepPerFrame = 0.01;
+constexpr double MinimumSpeedScale = 0.1;
+constexpr std::uint32_t DefaultSeed = 1;
+// Frames between the last top action's end and the barrage's next start.
+constexpr std::int64_t RestartDelay = 60;
+
+// The tiles: bullets without an action of their own, and bullets with one.
+constexpr int PlainBulletImage = 0;
+constexpr int ActiveBulletImage = 1;
+
+extern Document BarrageDocument;  // the running barrage; no nodes before the first good load
+extern std::uint32_t BarrageSeed;
+extern double Rank;
+extern double SpeedScale;
+extern double TargetX;
+extern double TargetY;
+extern Mover Emitter;
+extern RandomState BarrageRandom;
+extern std::int64_t BarrageFrame;        // frames run since the barrage (re)started; 0 before the first
+extern std::int64_t TopsStartFrame;      // the frame the top actions start next; 0 while they run
+extern std::int32_t RunningTops;         // top runners still running
+extern std::int64_t RefusedShots;        // shots a full pool refused since the last restart
+extern bool Paused;
+extern std::string ShownError;           // "FILE:LINE: what is wrong", or empty
+extern std::uint8_t BarrageKeys[KeyStateCount];
+extern std::uint8_t PreviousBarrageKeys[KeyStateCount];
+
+// Every piece of barrage state as before start-up: no document, defaults, no error.
+void ResetBarrageState();
+
+// Shows an error on screen until ClearShownError, and writes it to stderr once.
+void ShowError(const std::string& message);
+void ClearShownError();

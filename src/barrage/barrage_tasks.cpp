@@ -1,0 +1,135 @@
+// Bullets and top runners of the barrage: running, moving, drawing, culling, ending.
+#include "barrage/barrage_tasks.h"
+
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "barrage/barrage_state.h"
+#include "bullets/bullet.h"
+#include "display/frame_rate.h"
+#include "tasks/task_extras.h"
+
+Runner SlotRunners[TaskSlotCount];
+RunWorld BarrageWorld{};
+
+namespace {
+constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
+
+// A runner stopped for running too long: its line on screen and on stderr.
+void ReportOverrun(std::int32_t line) {
+  const bool shared = BarrageWorld.budget < 0;
+  ShowError(BarrageDocument.path + ":" + std::to_string(line) + ": more than " +
+            std::to_string(shared ? MaxStepsPerFrame : MaxRunnerStepsPerFrame) +
+            (shared ? " steps in one frame by all runners together" : " steps in one frame (a repeat without a wait?)") +
+            "; this runner was stopped");
+}
+}  // namespace
+
+BarrageBulletData* BarrageBulletOf(Task* task) {
+  return std::launder(reinterpret_cast<BarrageBulletData*>(task->data));
+}
+
+Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
+
+void PrepareBarrageWorld() {
+  BarrageWorld = RunWorld{&BarrageDocument, BarrageFrame, Rank,        TargetX, TargetY, &BarrageRandom,
+                          SpawnBarrageBullet, MaxStepsPerFrame};
+}
+
+void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {
+  Task* task = AcquireTask(UpdateBarrageBullet);
+  if (task == nullptr) {
+    RefusedShots += 1;
+    return;
+  }
+  LiveBulletCount += 1;
+  const bool active = action != NoNode;
+  const double radians = shot.direction * RadiansPerDegree;
+  new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
+                                     active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0};
+  if (active) StartRunner(RunnerOf(task), BarrageDocument, action, params, paramCount, BarrageFrame);
+}
+
+void UpdateBarrageBullet(Task* task) {
+  BarrageBulletData* b = BarrageBulletOf(task);
+  Mover& m = b->mover;
+  if (b->active != 0) {
+    std::int32_t line = 0;
+    switch (StepRunner(RunnerOf(task), m, BarrageWorld, line)) {
+      case RunnerResult::Vanished: task->update = ReleaseTask; return;
+      case RunnerResult::Overrun: ReportOverrun(line); break;
+      default: break;
+    }
+    const Runner& r = RunnerOf(task);
+    if (r.depth == 0 && r.direction.left == 0 && r.speed.left == 0 && r.accelX.left == 0 && r.accelY.left == 0)
+      b->active = 0;
+  }
+  if (m.direction != b->cachedDirection) {
+    const double radians = m.direction * RadiansPerDegree;
+    b->cachedDirection = m.direction;
+    b->sine = std::sin(radians);
+    b->cosine = std::cos(radians);
+    if (m.speed == 0.0 && m.mx == 0.0 && m.my == 0.0) b->heading = radians;
+  }
+  const double vx = (b->sine * m.speed + m.mx) * SpeedScale;
+  const double vy = (m.my - b->cosine * m.speed) * SpeedScale;
+  m.x += vx;
+  m.y += vy;
+  // Drawn along the motion; a bullet at rest keeps facing its direction.
+  if (vx != b->lastVx || vy != b->lastVy) {
+    b->lastVx = vx;
+    b->lastVy = vy;
+    b->heading = (vx != 0.0 || vy != 0.0) ? std::atan2(vx, -vy) : m.direction * RadiansPerDegree;
+  }
+  DrawBarrageBullet(task);
+  if (m.x >= CullRight || m.x <= CullLeft || m.y >= CullBottom || m.y <= CullTop) task->update = ReleaseTask;
+}
+
+void DrawBarrageBullet(Task* task) {
+  const BarrageBulletData* b = BarrageBulletOf(task);
+  DrawRotatedImage(static_cast<int>(b->mover.x), static_cast<int>(b->mover.y), 1.0, b->heading,
+                   BulletImages[b->image], true, false);
+}
+
+void StartTopRunners() {
+  RunningTops = 0;
+  for (const std::int32_t top : BarrageDocument.tops) {
+    Task* task = AcquireTask(UpdateTopRunner);
+    if (task == nullptr) {
+      RefusedShots += 1;
+      continue;
+    }
+    new (task->data) TopRunnerData{top};
+    StartRunner(RunnerOf(task), BarrageDocument, top, nullptr, 0, BarrageFrame);
+    RunningTops += 1;
+  }
+  TopsStartFrame = RunningTops > 0 ? 0 : BarrageFrame + RestartDelay;
+}
+
+void UpdateTopRunner(Task* task) {
+  std::int32_t line = 0;
+  const RunnerResult result = StepRunner(RunnerOf(task), Emitter, BarrageWorld, line);
+  // The emitter stays where it is, whatever its actions say about its motion.
+  Emitter.x = BarrageEmitterX;
+  Emitter.y = BarrageEmitterY;
+  if (result == RunnerResult::Running) return;
+  if (result == RunnerResult::Overrun) ReportOverrun(line);
+  task->update = ReleaseUncountedTask;
+  RunningTops -= 1;
+  if (RunningTops == 0) TopsStartFrame = BarrageFrame + RestartDelay;
+}
+
+void ClearBarrageTasks() {
+  Task* task = ActiveList->next;
+  while (task != ActiveList) {
+    Task* following = task->next;
+    if (task->update == UpdateBarrageBullet || task->update == ReleaseTask) {
+      ReleaseTask(task);
+    } else if (task->update == UpdateTopRunner || task->update == ReleaseUncountedTask) {
+      ReleaseUncountedTask(task);
+    }
+    task = following;
+  }
+  RunningTops = 0;
+}

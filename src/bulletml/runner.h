@@ -1,0 +1,92 @@
+// The runner: one BulletML action running for one object (the emitter or a bullet), a
+// frame at a time. Its whole state is one fixed-size record, so that runners live in an
+// array allocated once and running them allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "bulletml/document.h"
+#include "bulletml/loader.h"
+#include "bulletml/random.h"
+
+// What a runner moves: degrees clockwise from up, pixels a frame, and the accel's own
+// horizontal and vertical velocity (positive right and down).
+struct Mover {
+  double x;
+  double y;
+  double direction;
+  double speed;
+  double mx;
+  double my;
+};
+
+// A change spread over `left` more frames: each frame adds `step`; the last one lands on
+// `target` exactly (unless the change is a sequence, which only adds).
+struct Change {
+  double step;
+  double target;
+  std::int32_t left;
+  bool sequence;
+};
+
+// One action being run: the children still to run, or a repeat with its rounds left.
+struct RunnerFrame {
+  std::int32_t node;       // an Action or a Repeat
+  std::int32_t cursor;     // Action: the next child to run, NoNode at the end
+  std::int32_t remaining;  // Repeat: rounds still to start
+  std::int16_t paramBase;  // the $ parameters this frame reads: params[paramBase ..]
+  std::int16_t paramCount;
+  bool ownsParams;  // pushed by a ref: popping it frees its parameters
+};
+
+struct Runner {
+  // What every frame reads first, together.
+  std::int32_t depth;        // 0: the action has finished
+  std::int32_t paramTop;     // params in use
+  std::int64_t resumeFrame;  // a wait holds the commands until this frame
+  Change direction;
+  Change speed;
+  Change accelX;
+  Change accelY;
+  double previousDirection;  // of this runner's last shot, for sequence
+  double previousSpeed;
+  RunnerFrame frames[MaxActionFrames];
+  double params[MaxParamsPerRef + MaxParamStack];
+};
+
+// How a shot leaves the runner; the barrage creates the bullet (or refuses it).
+using ShotHook = void (*)(const Mover& shot, std::int32_t action, const double* params, int paramCount);
+
+// What every runner of a barrage shares in a frame.
+struct RunWorld {
+  const Document* document;
+  std::int64_t frame;  // counted from 1
+  double rank;
+  double targetX;
+  double targetY;
+  RandomState* random;
+  ShotHook shoot;
+  std::int32_t budget;  // steps left for all runners in this frame
+};
+
+constexpr std::int32_t MaxRunnerStepsPerFrame = 100000;
+constexpr std::int32_t MaxStepsPerFrame = 250000;
+
+enum class RunnerResult {
+  Running,   // more to do in later frames (or only changes left to apply)
+  Finished,  // the action has run to its end; changes still apply
+  Vanished,  // the object asked to disappear
+  Overrun    // too many steps in one frame: stopped, errorLine says where
+};
+
+// A fresh runner of `action` (an Action node) with the given $ parameters, first running in `frame`.
+void StartRunner(Runner& runner, const Document& document, std::int32_t action, const double* params, int paramCount,
+                 std::int64_t frame);
+
+// One frame: the commands due (none once world.budget is spent: they wait a frame), then
+// one frame of every change in progress applied to `self`.
+// On Overrun the runner's commands are dropped and errorLine holds the line it was at.
+RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32_t& errorLine);
+
+// The direction (degrees clockwise from up) from (x, y) towards the target.
+double AimDirection(double x, double y, double targetX, double targetY);

@@ -1,0 +1,19 @@
+// Progress of a long capture on standard error, drawn only when a person watches it there.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+struct CaptureProgress {
+  bool shown = false;  // standard error is a terminal
+  std::int64_t total = 0;
+  std::chrono::steady_clock::time_point lastDrawn{};
+  bool drawn = false;  // a progress line is on the screen
+};
+
+// Decides once whether to draw at all.
+void StartProgress(CaptureProgress& progress, std::int64_t totalFrames);
+// After each frame; redraws the line at most ten times a second.
+void ShowProgress(CaptureProgress& progress, std::int64_t frame);
+// Clears the line, so that the summary or an error starts on a clean one.
+void EndProgress(CaptureProgress& progress);

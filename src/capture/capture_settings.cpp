@@ -1,0 +1,46 @@
+// The settings stored in a capture.
+#include "capture/capture_settings.h"
+
+#include <charconv>
+
+#include "barrage/barrage_state.h"
+#include "shell/program.h"
+
+#ifndef PATTERNBED_VERSION
+#define PATTERNBED_VERSION "unknown"
+#endif
+
+std::string ExactNumber(double value) {
+  char buffer[64];
+  const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs) {
+  const auto digest = [](const std::string& hex) { return hex.empty() ? std::string("unreadable") : hex; };
+  ImageSettings settings;
+  settings.push_back({"version", PATTERNBED_VERSION});
+  const bool barrage = !options.patternPath.empty();
+  settings.push_back({"mode", barrage ? "barrage" : "spirals"});
+  settings.push_back({"frames", options.animation ? std::to_string(options.firstFrame) + ":" +
+                                                        std::to_string(options.lastFrame)
+                                                  : std::to_string(options.lastFrame)});
+  if (barrage) {
+    settings.push_back({"pattern", options.patternPath});
+    settings.push_back({"pattern-sha256", digest(inputs.patternSha256)});
+    settings.push_back({"seed", std::to_string(options.seed.value_or(DefaultSeed))});
+    settings.push_back({"rank", ExactNumber(options.rank.value_or(DefaultRank))});
+    settings.push_back({"speed-scale", ExactNumber(options.speedScale.value_or(DefaultSpeedScale))});
+  } else {
+    const SpiralSetup setup = SpiralSetupFrom(options);
+    settings.push_back({"angle-step", ExactNumber(setup.angleStep)});
+    settings.push_back({"speed", ExactNumber(setup.bulletSpeed)});
+  }
+  settings.push_back({"sheet", inputs.sheetPath});
+  settings.push_back({"sheet-sha256", digest(inputs.sheetSha256)});
+  if (!options.keysPath.empty()) {
+    settings.push_back({"keys", options.keysPath});
+    settings.push_back({"keys-sha256", digest(inputs.keysSha256)});
+  }
+  return settings;
+}

@@ -1,0 +1,24 @@
+// The settings a capture stores in its file, so that anyone can make the same capture again.
+#pragma once
+
+#include <string>
+
+#include "platform/imagefile/image_file.h"
+#include "shell/options.h"
+
+// What the settings name beyond the options: the files' digests ("" for a file that
+// could not be read, stored as "unreadable").
+struct CaptureInputs {
+  std::string sheetPath;
+  std::string sheetSha256;
+  std::string patternSha256;
+  std::string keysSha256;
+};
+
+// version, mode, frames; the pattern file with its SHA-256 and the barrage's seed, rank and
+// speed scale, or the spirals' angle step and speed (given or built in); the sheet and key
+// log with their SHA-256; in that order.
+ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs);
+
+// The shortest text that reads back as exactly this value.
+std::string ExactNumber(double value);

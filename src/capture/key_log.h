@@ -1,0 +1,41 @@
+// The key log a capture replays: lines "FRAME KEY down|up", keys held from the frame of
+// their "down" line up to the frame before their "up" line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct KeyChange {
+  std::int64_t frame;     // counted from 1
+  std::uint8_t scanCode;  // PC set-1, as in the key-state array
+  bool down;
+};
+
+// Changes in file order; frames never decrease, and each key alternates down and up.
+struct KeyLog {
+  std::vector<KeyChange> changes;
+};
+
+// The longest key log read, so that a wrong file cannot take unbounded memory.
+constexpr std::size_t MaxKeyLogBytes = 16u << 20;
+
+// Parses the text of a key log named `name`. Blank lines and text after '#' are ignored.
+// False with one line "NAME:LINE: what is wrong" for the first bad line.
+bool ParseKeyLog(const std::string& name, std::string_view text, KeyLog& log, std::string& error);
+
+// Reads and parses the file; false with "FILE: reason" or "FILE:LINE: what is wrong".
+bool ReadKeyLog(const std::string& path, KeyLog& log, std::string& error);
+
+// Where a replay has got to: frames must be asked for in increasing order.
+struct KeyReplay {
+  const KeyLog* log = nullptr;
+  std::size_t next = 0;  // the first change not yet applied
+  std::uint8_t held[KeyStateCount] = {};
+};
+
+// Fills keys with what is held during `frame`.
+void ReplayKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStateCount]);
