@@ -88,6 +88,9 @@ void UpdateBarrageBullet(Task* task) {
 
 void DrawBarrageBullet(Task* task) {
   const BarrageBulletData* b = BarrageBulletOf(task);
+  // A bullet flung this far is culled in this frame and could not show; its place would not fit an int.
+  constexpr double Far = 1e9;
+  if (std::fabs(b->mover.x) >= Far || std::fabs(b->mover.y) >= Far) return;
   DrawRotatedImage(static_cast<int>(b->mover.x), static_cast<int>(b->mover.y), 1.0, b->heading,
                    BulletImages[b->image], true, false);
 }

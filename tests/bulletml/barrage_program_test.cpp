@@ -224,6 +224,24 @@ TEST_F(ProgramTest, TheFramesSharedBudgetStopsTheRunnerThatSpendsItAndDelaysTheR
   EXPECT_EQ(Bullets().front()->mover.x, 321.0);
 }
 
+TEST_F(ProgramTest, ABulletFlungPastTheRangeOfAnIntIsCulledWithoutBeingDrawn) {
+  // S held for a long time has no ceiling; the largest speed an expression gives is 10^6.
+  Start(Write("far.xml", Pattern(R"(<action label="top"><fire><direction type="absolute">90</direction>
+    <speed>1e</speed><bullet/></fire></action>)")));
+  EXPECT_NE(ShownError, "") << "no exponents";
+  Write("far.xml", Pattern(R"(<action label="top"><fire><direction type="absolute">90</direction>
+    <speed>99999999</speed><bullet/></fire></action>)"));
+  Frames(2 * WatchPollFrames - 1);
+  SpeedScale = 1e4;
+  Frame();  // loads, fires and moves
+  ASSERT_EQ(ShownError, "");
+  ASSERT_EQ(LiveBulletCount, 1);
+  EXPECT_EQ(BarrageBulletOf(ActiveList->previous)->mover.x, 320.0 + 1e10);
+  EXPECT_EQ(ActiveList->previous->update, ReleaseTask) << "culled";
+  Frame();
+  EXPECT_EQ(LiveBulletCount, 0);
+}
+
 TEST_F(ProgramTest, AFullPoolRefusesShotsSilentlyAndCountsThem) {
   Start(Write("full.xml", Pattern(R"(<action label="top"><repeat><times>20</times><action>
     <repeat><times>1000</times><action><fire><direction type="absolute">90</direction><speed>0</speed><bullet/></fire></action></repeat>

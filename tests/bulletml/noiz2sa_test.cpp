@@ -21,7 +21,6 @@ TEST_F(Noiz2saTest, EveryBarrageLoadsAndRuns3600Frames) {
     Start(file);
     ASSERT_EQ(ShownError, "") << file;
     int most = 0;
-    std::int64_t fired = 0;
     for (int frame = 1; frame <= 3600; ++frame) {
       Frame();
       most = std::max(most, LiveBulletCount);
@@ -30,7 +29,6 @@ TEST_F(Noiz2saTest, EveryBarrageLoadsAndRuns3600Frames) {
         ASSERT_EQ(LiveBulletCount, BulletTasks()) << file << " frame " << frame;
       }
     }
-    fired += most;
     EXPECT_GT(most, 0) << file << " fired nothing";
     EXPECT_EQ(ShownError, "") << file;
   }

@@ -9,7 +9,7 @@ import unittest
 
 import checks
 from checks import BLACK, WHITE, box_pixels
-from harness import WAIT, Program, Session, end_with_escape, wait_for
+from harness import SHEET, WAIT, Program, Session, end_with_escape, wait_for
 
 HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
 
@@ -41,7 +41,7 @@ def launch_pattern(session, pattern_text, name="pattern.xml"):
     with open(path, "w") as f:
         f.write(pattern_text)
     log_path = os.path.join(session.root, "barrage.log")
-    sheet = os.path.join(session.assets, checks.SHEET if hasattr(checks, "SHEET") else "gliv.png")
+    sheet = os.path.join(session.assets, SHEET)
     with open(log_path, "wb") as log:
         process = session._spawn([session.binary, "--sheet", sheet, name], env=dict(session.env), cwd=workdir,
                                  stdout=log)
