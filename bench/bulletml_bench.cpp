@@ -13,6 +13,7 @@
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
 #include "bullets/bullet.h"
+#include "full_pool.h"
 #include "display/frame_rate.h"
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
@@ -51,16 +52,7 @@ void BM_BulletMLFullPool(benchmark::State& state) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("patternbed-bench-" + std::to_string(getpid()) + ".xml");
   std::ofstream(path) << Barrage;
-  ResetHeadless();
-  Headless.recordLog = false;
-  ResetProgramState();
-  ResetImages();
-  if (LoadTiledImage(PATTERNBED_SHEET, BulletImageCount, BulletImageCount, 1, 24, 24, BulletImages) != 0) {
-    std::fprintf(stderr, "cannot load %s\n", PATTERNBED_SHEET);
-    std::exit(1);
-  }
-  CreateTaskPool();
-  SpawnFrameRateTask();
+  StartBenchHeadless();
   ProgramOptions options;
   options.patternPath = path.string();
   StartBarrage(options);

@@ -43,9 +43,7 @@ void RunFrameWithoutPresent() {
   Headless.clock += 16;
 }
 
-void PrepareFullPool() {
-  if (Prepared) return;
-  Prepared = true;
+void StartBenchHeadless() {
   ResetHeadless();
   Headless.recordLog = false;
   ResetProgramState();
@@ -56,6 +54,12 @@ void PrepareFullPool() {
   }
   CreateTaskPool();
   SpawnFrameRateTask();
+}
+
+void PrepareFullPool() {
+  if (Prepared) return;
+  Prepared = true;
+  StartBenchHeadless();
   BulletSpeed = MinimumBulletSpeed;
   for (int frame = 0; frame < WarmUpFrameLimit && LiveBulletCount < TaskSlotCount - 1; ++frame) {
     for (int pair = 1; pair < WarmUpPairsPerFrame; ++pair) FireEmitters();

@@ -14,6 +14,9 @@ struct PlacedSprite {
   ImageHandle image;
 };
 
+// A clean headless start: program state reset, the project's sheet loaded (exits if it cannot
+// be), a fresh pool with the meter as its first task.
+void StartBenchHeadless();
 // Loads the sheet, fills the pool and takes the snapshot. Safe to call more than once.
 void PrepareFullPool();
 // Puts the pool and the loop's state back as they were in the snapshot.

@@ -28,9 +28,11 @@ using Holds = std::function<void(int frame, std::uint8_t* keys)>;
 
 const std::string Sheet = std::string(PATTERNBED_ASSETS_DIR) + "/gliv.png";
 
-// The spirals run headless for `frames` frames with the keys `holds` gives each frame
-// (counted from 1), the clock reading (n - 1) * 1000 / 60 ms during frame n; every frame kept.
-std::vector<Frame> HeadlessFrames(const SpiralSetup& setup, int frames, const Holds& holds) {
+// Runs `run` (one program's loop) headless for `frames` frames with the keys `holds` gives
+// each frame (counted from 1), the clock reading (n - 1) * 1000 / 60 ms during frame n;
+// every frame kept.
+template <typename Run>
+std::vector<Frame> RecordHeadless(int frames, const Holds& holds, Run run) {
   ResetHeadless();
   Headless.recordLog = false;
   Headless.closeAfterPresents = frames;
@@ -40,23 +42,18 @@ std::vector<Frame> HeadlessFrames(const SpiralSetup& setup, int frames, const Ho
     out.emplace_back(std::begin(FramePixels), std::end(FramePixels));
     Headless.clock = (present + 1) * 1000 / 60;
   };
-  RunProgram(setup);
+  run();
   return out;
 }
 
-// The same for a barrage run with these options.
+// The spirals so.
+std::vector<Frame> HeadlessFrames(const SpiralSetup& setup, int frames, const Holds& holds) {
+  return RecordHeadless(frames, holds, [&] { RunProgram(setup); });
+}
+
+// A barrage run with these options so.
 std::vector<Frame> HeadlessBarrageFrames(const ProgramOptions& options, int frames, const Holds& holds) {
-  ResetHeadless();
-  Headless.recordLog = false;
-  Headless.closeAfterPresents = frames;
-  Headless.keyScript = [&](int read, std::uint8_t* keys) { holds(read + 1, keys); };
-  std::vector<Frame> out;
-  Headless.onPresent = [&](int present) {
-    out.emplace_back(std::begin(FramePixels), std::end(FramePixels));
-    Headless.clock = (present + 1) * 1000 / 60;
-  };
-  RunBarrageProgram(options);
-  return out;
+  return RecordHeadless(frames, holds, [&] { RunBarrageProgram(options); });
 }
 
 // The frame's pixels as the window shows them: the low 24 bits.
