@@ -33,6 +33,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 PATTERNBED_SOAK_FRAMES=${PATTERNBED_SOAK_FRAMES_SANITIZED:-20000} \
+  PATTERNBED_NOIZ2SA_FRAMES=${PATTERNBED_NOIZ2SA_FRAMES_SANITIZED:-600} \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 stage "fuzzing (short runs; see the README for long ones)"
