@@ -16,17 +16,6 @@
 
 namespace {
 
-struct NamedPath {
-  const char* name;
-  RotatedDrawPath path;
-};
-
-const NamedPath Paths[] = {
-    {"avx512", RotatedDrawPath::Avx512},
-    {"avx2", RotatedDrawPath::Avx2},
-    {"portable", RotatedDrawPath::Portable},
-};
-
 // The program's frame with one filler chosen, which the case puts back as it was after.
 void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path) {
   PrepareFullPool();
@@ -49,7 +38,7 @@ void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path) {
 bool RegisterFrameCases() {
   const char* wanted = std::getenv("PATTERNBED_DRAW_PATH");
   bool known = wanted == nullptr;
-  for (const NamedPath& path : Paths) {
+  for (const NamedRotatedDrawPath& path : RotatedDrawPathNames) {
     if (wanted != nullptr && std::string(wanted) != path.name) continue;
     known = true;
     if (!RotatedDrawPathAvailable(path.path)) {

@@ -23,16 +23,12 @@ OffscreenState Offscreen;
 
 // The filler PATTERNBED_DRAW_PATH names; false for a name that is none of them.
 bool ParseDrawPath(std::string_view name, RotatedDrawPath& path) {
-  if (name == "portable") {
-    path = RotatedDrawPath::Portable;
-  } else if (name == "avx2") {
-    path = RotatedDrawPath::Avx2;
-  } else if (name == "avx512") {
-    path = RotatedDrawPath::Avx512;
-  } else {
-    return false;
+  for (const NamedRotatedDrawPath& named : RotatedDrawPathNames) {
+    if (name != named.name) continue;
+    path = named.path;
+    return true;
   }
-  return true;
+  return false;
 }
 }  // namespace
 

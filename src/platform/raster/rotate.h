@@ -46,6 +46,13 @@ void DrawRotatedRowsAvx512(const RotatedDraw& draw);
 
 enum class RotatedDrawPath { Portable, Avx2, Avx512 };
 
+// Each path by the name PATTERNBED_DRAW_PATH gives it, fastest first.
+struct NamedRotatedDrawPath {
+  const char* name;
+  RotatedDrawPath path;
+};
+extern const NamedRotatedDrawPath RotatedDrawPathNames[3];
+
 // Whether this machine can run a path.
 bool RotatedDrawPathAvailable(RotatedDrawPath path);
 // The path the draw uses: the fastest available one unless a test chose another.

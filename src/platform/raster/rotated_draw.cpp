@@ -171,6 +171,12 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
 
 }  // namespace
 
+const NamedRotatedDrawPath RotatedDrawPathNames[3] = {
+    {"avx512", RotatedDrawPath::Avx512},
+    {"avx2", RotatedDrawPath::Avx2},
+    {"portable", RotatedDrawPath::Portable},
+};
+
 bool RotatedDrawPathAvailable(RotatedDrawPath path) { return CpuRuns(path); }
 
 RotatedDrawPath CurrentRotatedDrawPath() { return ActivePath; }
