@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <iterator>
 
-ColorValue FramePixels[ScreenWidth * ScreenHeight];
+alignas(64) ColorValue FramePixels[ScreenWidth * ScreenHeight];
+std::uint64_t FrameDrawnChunks[ScreenHeight];
 
-void FillFrame(ColorValue color) { std::fill(std::begin(FramePixels), std::end(FramePixels), color); }
+void FillFrame(ColorValue color) {
+  std::fill(std::begin(FramePixels), std::end(FramePixels), color);
+  const std::uint64_t everyChunk = (std::uint64_t{2} << (FrameChunksPerRow - 1)) - 1;
+  std::fill(std::begin(FrameDrawnChunks), std::end(FrameDrawnChunks), color == FrameBlack ? 0 : everyChunk);
+}

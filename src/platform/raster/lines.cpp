@@ -110,6 +110,7 @@ int DrawLine(int x1, int y1, int x2, int y2, ColorValue color, int /*thickness*/
     const int64_t px = alongX ? major : minor;
     const int64_t py = alongX ? minor : major;
     FramePixels[py * ScreenWidth + px] = color;
+    MarkFramePixelDrawn(static_cast<int>(px), static_cast<int>(py));
     r += rise;
     if (r >= denominator) {
       r -= denominator;

@@ -225,9 +225,11 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       0,
       -1,
   };
-  if (DrawFromSpanCache(draw, sides)) return 0;
   const Box box = BoxOf(x, y, sides, c, s);
   if (box.left > box.right || box.top > box.bottom) return 0;
+  // Every pixel either way of drawing writes lies in the box.
+  MarkFrameDrawn(box.left, box.right, box.top, box.bottom);
+  if (DrawFromSpanCache(draw, sides)) return 0;
   draw.rowFirst = box.top;
   draw.rowLast = box.bottom;
   draw.columnFirst = box.left;

@@ -2,9 +2,6 @@
 // message pump with its freeze while the window is inactive, keys, clock and pacing.
 #include <SDL.h>
 #include <time.h>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +11,7 @@
 #include "platform/backend_hooks.h"
 #include "platform/offscreen/offscreen.h"
 #include "platform/raster/frame.h"
+#include "platform/raster/frame_copy.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/instance_lock.h"
@@ -37,6 +35,8 @@ struct SdlBackend {
   bool closed = false;                // the window was closed or a quit arrived; stays set
   bool active = true;                 // focused, neither minimised nor hidden
   Uint64 framePlacementDeadline = 0;  // on SDL's millisecond clock; 0 once the frame is centred
+  bool frameBlack = false;            // the last present left the back buffer black, so no clear is due
+  FrameCopyShadow surfaceShadow;      // what the presents wrote into the window surface
   InstanceLock lock;
   FramePacer pacer;
 };
@@ -102,6 +102,9 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_EXPOSED:
       RepaintWindow();
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      Backend.surfaceShadow = FrameCopyShadow{};  // SDL gives the window a new surface
+      break;
     default:
       break;
   }
@@ -131,46 +134,26 @@ void DrainEvents() {
   while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-// Copies one row into the window surface. The surface is only read again by the X server,
-// so on x86 the stores bypass the cache: that saves reading every line in first, about
-// a third of the program's own time at rest.
-void CopyRow(std::uint8_t* target, const ColorValue* source, std::size_t bytes) {
-#if defined(__x86_64__)
-  if (reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && reinterpret_cast<std::uintptr_t>(source) % 16 == 0) {
-    auto* to = reinterpret_cast<__m128i*>(target);
-    const auto* from = reinterpret_cast<const __m128i*>(source);
-    const std::size_t blocks = bytes / 16;
-    for (std::size_t i = 0; i < blocks; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
-    std::memcpy(target + blocks * 16, reinterpret_cast<const std::uint8_t*>(source) + blocks * 16, bytes % 16);
-    return;
-  }
-#endif
-  std::memcpy(target, source, bytes);
-}
-
 // Copies the back buffer into the window surface, converting only if the surface is not
-// 32-bit XRGB or ARGB.
-void CopyFrameToSurface(SDL_Surface* surface) {
+// 32-bit XRGB or ARGB. Returns whether that left the back buffer black for the next frame.
+bool CopyFrameToSurface(SDL_Surface* surface) {
   const int width = surface->w < ScreenWidth ? surface->w : ScreenWidth;
   const int height = surface->h < ScreenHeight ? surface->h : ScreenHeight;
-  if (width <= 0 || height <= 0) return;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const int sourcePitch = ScreenWidth * static_cast<int>(sizeof(ColorValue));
+  if (width <= 0 || height <= 0) return false;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const Uint32 format = surface->format->format;
-  if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-    auto* target = static_cast<std::uint8_t*>(surface->pixels);
-    for (int y = 0; y < height; ++y) {
-      CopyRow(target + static_cast<std::ptrdiff_t>(y) * surface->pitch, FramePixels + y * ScreenWidth,
-              static_cast<std::size_t>(width) * sizeof(ColorValue));
-    }
+  bool cleared = false;
+  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && width == ScreenWidth &&
+      height == ScreenHeight) {
+    CopyFrameAndClear(static_cast<std::uint8_t*>(surface->pixels), surface->pitch, Backend.surfaceShadow);
+    cleared = true;
   } else {
-    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels, sourcePitch, format, surface->pixels,
-                      surface->pitch);
+    Backend.surfaceShadow = FrameCopyShadow{};
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, FramePixels,
+                      ScreenWidth * static_cast<int>(sizeof(ColorValue)), format, surface->pixels, surface->pitch);
   }
-#if defined(__x86_64__)
-  _mm_sfence();  // the streamed rows are in memory before the X server is told to read them
-#endif
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  return cleared;
 }
 
 int DisplayRefreshRate() {
@@ -292,7 +275,8 @@ int PumpMessages() {
 
 int ClearScreen() {
   WaitWhileInactive();
-  FillFrame(FrameBlack);
+  if (!Backend.frameBlack) FillFrame(FrameBlack);
+  Backend.frameBlack = false;
   return 0;
 }
 
@@ -317,7 +301,7 @@ int PresentFrame() {
   if (Backend.window == nullptr || Backend.closed) return 0;
   // Asked for every frame: SDL hands out a new surface once the old one became invalid.
   SDL_Surface* surface = SDL_GetWindowSurface(Backend.window);
-  if (surface != nullptr) CopyFrameToSurface(surface);
+  Backend.frameBlack = surface != nullptr && CopyFrameToSurface(surface);
   AwaitNextFrame(Backend.pacer);
   if (surface != nullptr) SDL_UpdateWindowSurface(Backend.window);
   return 0;

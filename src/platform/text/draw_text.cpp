@@ -19,9 +19,15 @@ void DrawCell(const CellMask& mask, std::int64_t left, std::int64_t top, ColorVa
     const std::int64_t y = top + row;
     if (y < 0 || y >= ScreenHeight || mask.rows[row] == 0) continue;
     ColorValue* line = FramePixels + y * ScreenWidth;
-    for (int column = 0; column < WideCellWidth; ++column) {
+    // Bit 15 is the cell's first column; only the lit bits are visited.
+    for (std::uint32_t lit = mask.rows[row]; lit != 0;) {
+      const int column = __builtin_clz(lit) - 16;
+      lit &= ~(0x8000u >> column);
       const std::int64_t x = left + column;
-      if ((mask.rows[row] & (0x8000u >> column)) != 0 && x >= 0 && x < ScreenWidth) line[x] = color;
+      if (x >= 0 && x < ScreenWidth) {
+        line[x] = color;
+        MarkFramePixelDrawn(static_cast<int>(x), static_cast<int>(y));
+      }
     }
   }
 }

@@ -1,0 +1,87 @@
+// The frame's copy-out: only marked chunks are read and cleared, and only those or the ones
+// the target does not hold black are written.
+#include "platform/raster/frame_copy.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t ChunkBytes = FrameChunkPixels * sizeof(ColorValue);
+
+bool ChunkIsBlack(const ColorValue* chunk) {
+  for (int i = 0; i < FrameChunkPixels; ++i) {
+    if (chunk[i] != FrameBlack) return false;
+  }
+  return true;
+}
+
+// Copies one chunk out, or writes black where it was not drawn, and says whether the target
+// now holds black there.
+bool CopyChunkPortable(std::uint8_t* target, ColorValue* source, bool drawn) {
+  if (!drawn) {
+    std::fill_n(reinterpret_cast<ColorValue*>(target), FrameChunkPixels, FrameBlack);
+    return true;
+  }
+  std::memcpy(target, source, ChunkBytes);
+  const bool black = ChunkIsBlack(source);
+  std::fill_n(source, FrameChunkPixels, FrameBlack);
+  return black;
+}
+
+#if defined(__x86_64__)
+bool CopyChunkStreaming(std::uint8_t* target, ColorValue* source, bool drawn) {
+  auto* to = reinterpret_cast<__m128i*>(target);
+  auto* from = reinterpret_cast<__m128i*>(source);
+  const __m128i black = _mm_set1_epi32(static_cast<int>(FrameBlack));
+  if (!drawn) {
+    for (int i = 0; i < 4; ++i) _mm_stream_si128(to + i, black);
+    return true;
+  }
+  __m128i differs = _mm_setzero_si128();
+  for (int i = 0; i < 4; ++i) {
+    const __m128i pixels = _mm_load_si128(from + i);
+    _mm_stream_si128(to + i, pixels);
+    _mm_store_si128(from + i, black);
+    differs = _mm_or_si128(differs, _mm_xor_si128(pixels, black));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+}  // namespace
+
+void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow) {
+  if (shadow.pixels != target || shadow.pitch != pitch) {
+    shadow = FrameCopyShadow{};
+    shadow.pixels = target;
+    shadow.pitch = pitch;
+  }
+  bool (*copyChunk)(std::uint8_t*, ColorValue*, bool) = CopyChunkPortable;
+#if defined(__x86_64__)
+  const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && pitch % 16 == 0;
+  if (aligned) copyChunk = CopyChunkStreaming;
+#endif
+  const std::uint64_t everyChunk = (std::uint64_t{2} << (FrameChunksPerRow - 1)) - 1;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const std::uint64_t drawn = FrameDrawnChunks[y];
+    std::uint64_t black = shadow.blackChunks[y];
+    std::uint64_t pending = (drawn | ~black) & everyChunk;
+    std::uint8_t* row = target + y * pitch;
+    ColorValue* source = FramePixels + y * ScreenWidth;
+    while (pending != 0) {
+      const int chunk = __builtin_ctzll(pending);
+      const std::uint64_t bit = std::uint64_t{1} << chunk;
+      pending &= pending - 1;
+      const bool nowBlack = copyChunk(row + chunk * ChunkBytes, source + chunk * FrameChunkPixels, (drawn & bit) != 0);
+      black = nowBlack ? black | bit : black & ~bit;
+    }
+    shadow.blackChunks[y] = black;
+    FrameDrawnChunks[y] = 0;
+  }
+#if defined(__x86_64__)
+  if (aligned) _mm_sfence();  // the streamed rows are in memory before the target is read
+#endif
+}
