@@ -155,6 +155,7 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
     spans = &raster_span_cache::Store(key, centred, unclipped);
   }
   if (!spans->usable || !raster_span_cache::FitsFrame(*spans, draw.x, draw.y)) return false;
+  MarkFrameDrawn(draw.x + spans->left, draw.x + spans->right, draw.y + spans->top, draw.y + spans->bottom);
   switch (ActivePath) {
     case RotatedDrawPath::Avx512:
       raster_span_cache::FillAvx512(draw, *spans);
@@ -225,11 +226,10 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       0,
       -1,
   };
+  if (DrawFromSpanCache(draw, sides)) return 0;
   const Box box = BoxOf(x, y, sides, c, s);
   if (box.left > box.right || box.top > box.bottom) return 0;
-  // Every pixel either way of drawing writes lies in the box.
   MarkFrameDrawn(box.left, box.right, box.top, box.bottom);
-  if (DrawFromSpanCache(draw, sides)) return 0;
   draw.rowFirst = box.top;
   draw.rowLast = box.bottom;
   draw.columnFirst = box.left;
