@@ -9,6 +9,5 @@ std::uint64_t FrameDrawnChunks[ScreenHeight];
 
 void FillFrame(ColorValue color) {
   std::fill(std::begin(FramePixels), std::end(FramePixels), color);
-  const std::uint64_t everyChunk = (std::uint64_t{2} << (FrameChunksPerRow - 1)) - 1;
-  std::fill(std::begin(FrameDrawnChunks), std::end(FrameDrawnChunks), color == FrameBlack ? 0 : everyChunk);
+  std::fill(std::begin(FrameDrawnChunks), std::end(FrameDrawnChunks), color == FrameBlack ? 0 : FrameEveryChunk);
 }

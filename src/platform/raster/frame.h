@@ -17,6 +17,7 @@ alignas(64) extern ColorValue FramePixels[ScreenWidth * ScreenHeight];
 constexpr int FrameChunkPixels = 16;
 constexpr int FrameChunksPerRow = ScreenWidth / FrameChunkPixels;
 static_assert(ScreenWidth % FrameChunkPixels == 0 && FrameChunksPerRow <= 64, "a row's chunks fit one mask");
+constexpr std::uint64_t FrameEveryChunk = (std::uint64_t{2} << (FrameChunksPerRow - 1)) - 1;
 extern std::uint64_t FrameDrawnChunks[ScreenHeight];
 
 // Marks the pixels left..right of rows top..bottom, all inclusive and inside the frame.

@@ -64,11 +64,10 @@ void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShad
   const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && pitch % 16 == 0;
   if (aligned) copyChunk = CopyChunkStreaming;
 #endif
-  const std::uint64_t everyChunk = (std::uint64_t{2} << (FrameChunksPerRow - 1)) - 1;
   for (int y = 0; y < ScreenHeight; ++y) {
     const std::uint64_t drawn = FrameDrawnChunks[y];
     std::uint64_t black = shadow.blackChunks[y];
-    std::uint64_t pending = (drawn | ~black) & everyChunk;
+    std::uint64_t pending = (drawn | ~black) & FrameEveryChunk;
     std::uint8_t* row = target + y * pitch;
     ColorValue* source = FramePixels + y * ScreenWidth;
     while (pending != 0) {
