@@ -34,7 +34,7 @@ Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
 
 void PrepareBarrageWorld() {
   BarrageWorld = RunWorld{&BarrageDocument, BarrageFrame, Rank,        TargetX, TargetY, &BarrageRandom,
-                          SpawnBarrageBullet, MaxStepsPerFrame};
+                          SpawnBarrageBullet, MaxStepsPerFrame, false};
 }
 
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {

@@ -93,18 +93,24 @@ struct Step {
       bulletParams = refParams;
       bullet = &At(bullet->target);
     }
-    // The fire's own direction and speed come before the bullet's.
-    double direction = AimDirection(self.x, self.y, w.targetX, w.targetY);
+    // The fire's own direction and speed come before the bullet's; without either it aims.
+    double direction = 0.0;
+    bool aims = true;
     if (fire->direction != NoNode || bullet->direction != NoNode) {
       const bool own = fire->direction != NoNode;
       const std::int32_t node = own ? fire->direction : bullet->direction;
       const double v = own ? Eval(node, params, count) : Eval(node, bulletParams, bulletCount);
+      aims = At(node).type == ValueType::Aim;
       switch (At(node).type) {
-        case ValueType::Aim: direction += v; break;
+        case ValueType::Aim: direction = v; break;
         case ValueType::Absolute: direction = v; break;
         case ValueType::Relative: direction = self.direction + v; break;
         case ValueType::Sequence: direction = r.previousDirection + v; break;
       }
+    }
+    if (aims) {
+      direction += AimDirection(self.x, self.y, w.targetX, w.targetY);
+      w.targetRead = true;
     }
     double speed = 1.0;
     if (fire->speed != NoNode || bullet->speed != NoNode) {
@@ -153,7 +159,10 @@ struct Step {
       return;
     }
     double target = v;
-    if (d.type == ValueType::Aim) target = AimDirection(self.x, self.y, w.targetX, w.targetY) + v;
+    if (d.type == ValueType::Aim) {
+      target = AimDirection(self.x, self.y, w.targetX, w.targetY) + v;
+      w.targetRead = true;
+    }
     if (d.type == ValueType::Relative) target = self.direction + v;
     // The shorter way round.
     const double delta = std::remainder(target - self.direction, 360.0);

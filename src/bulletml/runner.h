@@ -67,6 +67,7 @@ struct RunWorld {
   RandomState* random;
   ShotHook shoot;
   std::int32_t budget;  // steps left for all runners in this frame
+  bool targetRead;      // set once any runner aimed at the target: the shots then depend on where it is
 };
 
 constexpr std::int32_t MaxRunnerStepsPerFrame = 100000;
