@@ -24,10 +24,12 @@ struct CaptureRun {
   const ProgramOptions* options = nullptr;
   std::string patternSha256;             // the barrage's pattern file as the capture began
   KeyReplay replay;
-  WebpAnimation* animation = nullptr;    // an animation's encoder
+  WebpAnimation* animation = nullptr;    // a WebP animation's encoder
+  Mp4Video* video = nullptr;             // an MP4's encoder, writing into the output file
   std::vector<ColorValue> still;         // a still's frame, once it was presented
   std::int64_t taken = 0;                // frames that went into the output
   std::int64_t presented = 0;            // frames the loop presented
+  std::int64_t fileBytes = 0;            // what an MP4 wrote into the output file
   bool encoderFailed = false;
   bool patternChanged = false;
   CaptureProgress progress;
@@ -50,18 +52,20 @@ std::string Extension(const std::string& path) {
   return extension;
 }
 
+bool IsMp4(const ProgramOptions& options) { return Extension(options.capturePath) == "mp4"; }
+
 // Why the extension does not suit the capture; "" when it does.
 std::string ExtensionProblem(const ProgramOptions& options) {
   const std::string extension = Extension(options.capturePath);
-  const std::string wanted = options.animation ? "webp" : "png";
-  if (extension == wanted) return "";
-  if (extension == "png" || extension == "webp") {
-    return options.animation ? "an animation (--frames A:B) is written as .webp, not ." + extension
+  const bool moving = extension == "webp" || extension == "mp4";
+  if (extension == "png" ? !options.animation : moving && options.animation) return "";
+  if (extension == "png" || moving) {
+    return options.animation ? "an animation (--frames A:B) is written as .webp or .mp4, not ." + extension
                              : "a still (--frames N) is written as .png, not ." + extension +
-                                   " (--frames N:N makes a one-frame .webp)";
+                                   " (--frames N:N makes a one-frame ." + extension + ")";
   }
   return "unknown extension '" + (extension.empty() ? std::string("(none)") : "." + extension) + "' for '" +
-         options.capturePath + "' (.png for a still, .webp for an animation)";
+         options.capturePath + "' (.png for a still, .webp or .mp4 for an animation)";
 }
 
 void KeysForFrame(void* context, std::int64_t frame, std::uint8_t keys[KeyStateCount]) {
@@ -87,7 +91,12 @@ bool TakeFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
     return false;
   }
   if (frame < options.firstFrame) return true;
-  if (run.animation != nullptr) {
+  if (run.video != nullptr) {
+    if (!AddMp4Frame(run.video, pixels)) {
+      run.encoderFailed = true;
+      return false;
+    }
+  } else if (run.animation != nullptr) {
     if (!AddWebpFrame(run.animation, pixels)) {
       run.encoderFailed = true;
       return false;
@@ -117,10 +126,16 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs the frames and encodes them; false with the reason.
-bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& bytes, std::string& error) {
+// Runs the frames and encodes them, into `bytes` or, for an MP4, straight into the output
+// file; false with the reason.
+bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, OutputFile& output, ImageBytes& bytes,
+                   std::string& error) {
   const ProgramOptions& options = *run.options;
-  if (options.animation) {
+  const bool mp4 = IsMp4(options);
+  if (mp4) {
+    run.video = StartMp4Video(output.descriptor, settings, error);
+    if (run.video == nullptr) return false;
+  } else if (options.animation) {
     run.animation = StartWebpAnimation();
     if (run.animation == nullptr) {
       error = "libwebp could not start an animation encoder";
@@ -145,13 +160,15 @@ bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& b
   if (run.patternChanged) {
     error = "'" + options.patternPath + "' changed during the capture; nothing was written";
   } else if (run.encoderFailed) {
-    error = "libwebp could not encode frame " + std::to_string(run.presented);
+    error = std::string(mp4 ? "libavcodec" : "libwebp") + " could not encode frame " + std::to_string(run.presented);
   } else if (status != 0 || run.taken != wanted) {
     error = "the program stopped after frame " + std::to_string(run.presented) + ", before frame " +
             std::to_string(options.lastFrame);
-  } else if (options.animation ? !FinishWebpAnimation(run.animation, settings, bytes)
-                               : !EncodePngStill(run.still.data(), settings, bytes)) {
-    error = options.animation ? "libwebp could not assemble the animation" : "libpng could not encode the frame";
+  } else if (mp4 ? !FinishMp4Video(run.video, run.fileBytes)
+                 : options.animation ? !FinishWebpAnimation(run.animation, settings, bytes)
+                                     : !EncodePngStill(run.still.data(), settings, bytes)) {
+    error = mp4 ? "libavformat could not finish '" + options.capturePath + "' (is the disk full?)"
+                : options.animation ? "libwebp could not assemble the animation" : "libpng could not encode the frame";
   } else {
     return true;
   }
@@ -188,9 +205,11 @@ int RunCapture(const ProgramOptions& options) {
   if (!CreateOutputFile(options.capturePath, output, error)) return Fail(error);
   ImageBytes bytes;
   run.patternSha256 = inputs.patternSha256;
-  const bool captured = CaptureFrames(run, settings, bytes, error);
+  const bool captured = CaptureFrames(run, settings, output, bytes, error);
   EndWebpAnimation(run.animation);
   run.animation = nullptr;
+  EndMp4Video(run.video);
+  run.video = nullptr;
   if (!captured || !WriteOutputFile(output, bytes, error)) {
     DiscardOutputFile(output);
     return Fail(error);
@@ -203,7 +222,7 @@ int RunCapture(const ProgramOptions& options) {
                                                      std::to_string(run.taken) + " frames)"
                                                : "frame " + std::to_string(options.lastFrame);
   std::fprintf(stderr, "patternbed: wrote %s to %s, %zu bytes, in %.2f s (%.0f frames/s run)\n", frames.c_str(),
-               options.capturePath.c_str(), bytes.size(), seconds,
+               options.capturePath.c_str(), IsMp4(options) ? static_cast<std::size_t>(run.fileBytes) : bytes.size(), seconds,
                seconds > 0 ? static_cast<double>(run.presented) / seconds : 0.0);
   return 0;
 }

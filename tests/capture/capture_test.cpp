@@ -3,6 +3,9 @@
 // and the settings are stored in both kinds of file.
 #include <gtest/gtest.h>
 #include <png.h>
+
+#include <algorithm>
+#include <cmath>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "platform/raster/frame.h"
 #include "platform/sheet/png_decode.h"
 #include "shell/program.h"
+#include "mp4_reader.h"
 #include "webp_reader.h"
 
 namespace {
@@ -205,6 +209,88 @@ TEST_F(CaptureTest, AnimationDecodesLosslesslyToTheHeadlessFramesAt60FramesASeco
   EXPECT_EQ(animation.endTimes[2], 50);
   EXPECT_EQ(animation.endTimes[29], 500);
   EXPECT_EQ(animation.endTimes[59], 1000);
+}
+
+// The decoded picture's RGB at (x, y) of the 1280 x 960 video, by the BT.709 limited-range
+// equations (ITU-R BT.709 with 8-bit studio swing), worked out here in floating point.
+std::uint32_t VideoRgb(const DecodedVideoFrame& frame, int x, int y) {
+  const double luma = 255.0 / 219.0 * (frame.luma[static_cast<std::size_t>(y) * 1280 + x] - 16);
+  const std::size_t c = static_cast<std::size_t>(y / 2) * 640 + x / 2;
+  const double pb = 255.0 / 224.0 * (frame.cb[c] - 128);
+  const double pr = 255.0 / 224.0 * (frame.cr[c] - 128);
+  const double kr = 0.2126;
+  const double kb = 0.0722;
+  const double red = luma + 2 * (1 - kr) * pr;
+  const double blue = luma + 2 * (1 - kb) * pb;
+  const double green = (luma - kr * red - kb * blue) / (1 - kr - kb);
+  const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+// PSNR in dB over the three channels of the video frame against the source frame with each
+// pixel repeated 2 x 2.
+double PsnrAgainstDoubled(const DecodedVideoFrame& decoded, const Frame& source) {
+  double squares = 0;
+  for (int y = 0; y < 960; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const std::uint32_t got = VideoRgb(decoded, x, y);
+      const std::uint32_t want = source[static_cast<std::size_t>(y / 2) * ScreenWidth + x / 2];
+      for (const int shift : {16, 8, 0}) {
+        const double d = static_cast<double>(got >> shift & 0xFF) - static_cast<double>(want >> shift & 0xFF);
+        squares += d * d;
+      }
+    }
+  }
+  const double mse = squares / (1280.0 * 960.0 * 3.0);
+  return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// 600 frames of the spirals from frame 901 (hundreds of bullets): H.264 High profile
+// yuv420p at 1280 x 960, 60 fps, exactly 10 s, index first, settings in the metadata, every
+// frame within 40 dB of the frame drawn headless and doubled, and the same bytes again.
+TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
+  const ProgramOptions options = Options(PathOf("run.mp4"), 901, 1500, true);
+  ASSERT_EQ(RunCapture(options), 0);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(options.capturePath);
+  const std::vector<std::string> boxes = TopLevelBoxes(bytes);
+  ASSERT_GE(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], "ftyp");
+  EXPECT_EQ(boxes[1], "moov") << "faststart puts the index before the media data";
+  EXPECT_NE(std::find(boxes.begin(), boxes.end(), "mdat"), boxes.end());
+
+  DecodedVideo video;
+  std::string error;
+  ASSERT_TRUE(DecodeVideo(options.capturePath, video, error)) << error;
+  EXPECT_EQ(video.codec, "h264");
+  EXPECT_EQ(video.profile, 100) << "High profile (profile_idc 100)";
+  EXPECT_EQ(video.pixelFormat, "yuv420p");
+  EXPECT_EQ(video.width, 1280);
+  EXPECT_EQ(video.height, 960);
+  EXPECT_EQ(video.frameRateNumerator * 1, video.frameRateDenominator * 60) << video.frameRateNumerator << "/"
+                                                                           << video.frameRateDenominator;
+  EXPECT_EQ(video.durationMicroseconds, 10'000'000) << "600 frames at 60 fps";
+  ASSERT_EQ(video.frames.size(), 600u);
+  EXPECT_EQ(video.frameStarts[0], 0);
+  EXPECT_EQ(video.frameStarts[1], 16667);
+  EXPECT_EQ(video.frameStarts[60], 1'000'000);
+  EXPECT_EQ(video.frameStarts[599], 9'983'333);
+  EXPECT_EQ(video.metadata["patternbed:mode"], "spirals");
+  EXPECT_EQ(video.metadata["patternbed:frames"], "901:1500");
+  EXPECT_EQ(video.metadata["patternbed:speed"], "3");
+  EXPECT_EQ(video.metadata["patternbed:sheet"], Sheet);
+
+  const std::vector<Frame> played = HeadlessFrames(SpiralSetupFrom(options), 1500, NoHolds);
+  double worst = 99;
+  // Every tenth frame: a key frame every 120 and the predicted ones between.
+  for (std::size_t i = 0; i < 600; i += 10) worst = std::min(worst, PsnrAgainstDoubled(video.frames[i], Rgb(played[900 + i])));
+  EXPECT_GE(worst, 40.0) << "the worst frame's PSNR";
+  // Frames stay in order: frame 1000 is nearer to its own source than to the next one.
+  EXPECT_GT(PsnrAgainstDoubled(video.frames[99], Rgb(played[999])),
+            PsnrAgainstDoubled(video.frames[99], Rgb(played[1000])) + 3);
+
+  ASSERT_EQ(RunCapture(Options(PathOf("again.mp4"), 901, 1500, true)), 0);
+  std::vector<std::uint8_t> again = ReadWholeFile(PathOf("again.mp4"));
+  EXPECT_TRUE(again == bytes) << "another run wrote other bytes (" << again.size() << " against " << bytes.size() << ")";
 }
 
 TEST_F(CaptureTest, SettingsAreStoredInPngTextAndWebpXmp) {

@@ -88,7 +88,8 @@ class Capture(unittest.TestCase):
         cases = [("still.png", ["--frames", "400", "--speed", "1"]),
                  ("anim.webp", ["--frames", "101:160", "--speed", "1", "--angle-step", "-0.2"]),
                  ("barrage.png", ["--frames", "300", "--seed", "99", AIMED]),
-                 ("barrage.webp", ["--frames", "201:260", "--rank", "1", "--speed-scale", "1.5", AIMED])]
+                 ("barrage.webp", ["--frames", "201:260", "--rank", "1", "--speed-scale", "1.5", AIMED]),
+                 ("barrage.mp4", ["--frames", "201:260", "--rank", "1", AIMED])]
         for name, options in cases:
             with self.subTest(name):
                 outputs = {}
@@ -173,6 +174,8 @@ class Capture(unittest.TestCase):
             (["--capture", "out.gif", "--frames", "5"], "unknown extension '.gif'"),
             (["--capture", "out", "--frames", "5"], "unknown extension '(none)'"),
             (["--capture", "out.webp", "--frames", "5"], "a still (--frames N) is written as .png"),
+            (["--capture", "out.mp4", "--frames", "5"], "a still (--frames N) is written as .png, not .mp4"),
+            (["--capture", "missing/out.mp4", "--frames", "1:5"], "cannot write 'missing/out.mp4': No such file"),
             (["--capture", "out.png", "--frames", "1:5"], "an animation (--frames A:B) is written as .webp"),
             (["--capture", "missing/out.png", "--frames", "5"], "cannot write 'missing/out.png': No such file"),
             (["--capture", "folder.png", "--frames", "5"], "'folder.png' is a folder"),
@@ -208,11 +211,14 @@ class Capture(unittest.TestCase):
 
     def test_a_signal_ends_the_capture_leaving_no_partial_file_and_the_old_one_intact(self):
         old = b"an earlier capture"
-        for number in (signal.SIGINT, signal.SIGTERM):
-            with self.subTest(signal.Signals(number).name):
-                with open(os.path.join(self.dir, "long.webp"), "wb") as f:
+        for number, name in ((signal.SIGINT, "long.webp"), (signal.SIGTERM, "long.webp"), (signal.SIGTERM, "long.mp4")):
+            with self.subTest(signal.Signals(number).name + " " + name):
+                for stale in os.listdir(self.dir):
+                    if stale.startswith("long."):
+                        os.remove(os.path.join(self.dir, stale))
+                with open(os.path.join(self.dir, name), "wb") as f:
                     f.write(old)
-                process = subprocess.Popen([BIN, "--capture", "long.webp", "--frames", "1:36000"], cwd=self.dir,
+                process = subprocess.Popen([BIN, "--capture", name, "--frames", "1:36000"], cwd=self.dir,
                                            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
                 # The temporary file appears as soon as the capture has started.
@@ -223,8 +229,8 @@ class Capture(unittest.TestCase):
                     time.sleep(0.02)
                 process.send_signal(number)
                 self.assertEqual(process.wait(WAIT), -number, "ended by the signal, as its default would")
-                self.assertEqual(sorted(os.listdir(self.dir)), ["gliv.png", "long.webp"])
-                self.assertEqual(self.read("long.webp"), old)
+                self.assertEqual(sorted(os.listdir(self.dir)), ["gliv.png", name])
+                self.assertEqual(self.read(name), old)
 
     def test_the_file_replaces_an_earlier_one_with_the_umask_mode(self):
         path = os.path.join(self.dir, "s.png")

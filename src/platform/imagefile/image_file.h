@@ -1,5 +1,5 @@
-// What capture writes through: frames encoded as a PNG still or a lossless animated WebP
-// with the settings stored inside, output files that appear whole or not at all, file
+// What capture writes through: frames encoded as a PNG still, a lossless animated WebP or
+// an H.264 MP4 with the settings stored inside, output files that appear whole or not at all, file
 // digests, and whether standard error is a terminal. Used by src/capture/ only.
 #pragma once
 
@@ -38,6 +38,27 @@ bool FinishWebpAnimation(WebpAnimation* animation, const ImageSettings& settings
 // Frees the encoder, finished or not.
 void EndWebpAnimation(WebpAnimation* animation);
 
+// An H.264 video (High profile, yuv420p) in an MP4 whose index comes first (faststart), at
+// exactly 60 frames a second (time base 1/60: frame i starts at i/60 s), each frame shown
+// at 1280 x 960, every pixel repeated 2 x 2, so that 4:2:0 chroma holds one sample per
+// source pixel. Written straight into an open file (an OutputFile's descriptor), which must
+// be empty and seekable. One encoder thread and bit-exact flags: the same frames and
+// library versions give the same bytes. The settings are the container's metadata, keys
+// "patternbed:KEY".
+constexpr int Mp4Width = 2 * ScreenWidth;
+constexpr int Mp4Height = 2 * ScreenHeight;
+constexpr int Mp4FramesPerSecond = 60;
+struct Mp4Video;
+// Null with a one-line reason if libavcodec or libavformat cannot start.
+Mp4Video* StartMp4Video(int descriptor, const ImageSettings& settings, std::string& error);
+// Encodes the next frame; false if libavcodec or the file fails.
+bool AddMp4Frame(Mp4Video* video, const ColorValue* pixels);
+// Flushes the encoder and writes the index at the front of the file, giving the file's
+// size; false on failure.
+bool FinishMp4Video(Mp4Video* video, std::int64_t& fileBytes);
+// Frees the encoder and muxer, finished or not (the file is the OutputFile's to keep or remove).
+void EndMp4Video(Mp4Video* video);
+
 // A file written under a temporary name beside its final path and renamed over it at the
 // end, so that the final path never holds a partial file. While one is open, SIGINT,
 // SIGTERM and SIGHUP remove the temporary file and then end the process as they would have.
@@ -46,7 +67,8 @@ struct OutputFile {
   std::string temporaryPath;
   std::string finalPath;
 };
-// Creates the temporary file (exclusively, mode 0666 less the umask). False with a
+// Creates the temporary file (exclusively, mode 0666 less the umask), open for reading
+// too, as the MP4 muxer reads back what it wrote. False with a
 // one-line reason when the folder cannot take it.
 bool CreateOutputFile(const std::string& path, OutputFile& file, std::string& error);
 // Writes all the bytes; false with a reason (the file stays open for DiscardOutputFile).

@@ -74,7 +74,7 @@ bool CreateOutputFile(const std::string& path, OutputFile& file, std::string& er
     }
     // The signal handler is in place before the file exists, so no moment leaves it behind.
     WatchSignals(temporary);
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (descriptor >= 0) {
       file.descriptor = descriptor;
       file.temporaryPath = temporary;
