@@ -22,6 +22,8 @@ constexpr int SheetTileSize = 24;
 // Brings up the platform and the pool; false when the platform did not come up.
 bool StartUp(const ProgramOptions& options) {
   if (SelectWindowMode(true) != 0) return false;
+  // Barrage windows run side by side, so that two versions of a pattern can be compared.
+  SelectSingleCopy(false);
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;

@@ -15,8 +15,14 @@ constexpr int KeyStateCount = 256;  // indexed by PC set-1 (DirectInput) scan co
 // Start-up, before StartPlatform: records the choice only; returns 0.
 int SelectWindowMode(bool windowed);
 
-// Start-up: opens the 640 x 480 window titled "DxLib". 0 on success, -1 on failure,
-// including when another copy of the program already runs for this user.
+// Start-up, before StartPlatform: whether the window is the one copy of its kind for this
+// user (true, the spirals, and the default) or may run beside any number of others
+// (false, a barrage window). Returns 0.
+int SelectSingleCopy(bool single);
+
+// Start-up: opens the 640 x 480 window titled "DxLib". 0 on success, -1 on failure (with
+// one line on standard error), including when the window is single-copy and another
+// single-copy window already runs for this user; that line gives its process id.
 int StartPlatform();
 
 // Start-up: later drawing goes to the back buffer that PresentFrame shows. Returns 0.

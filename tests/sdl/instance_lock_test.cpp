@@ -167,6 +167,51 @@ TEST_F(InstanceLockTest, CopiesWithAndWithoutARuntimeFolderExcludeEachOther) {
   }
 }
 
+// A refused copy learns the holder's process id, through the socket with or without a
+// runtime folder, and through the lock file where the socket says nothing (another name
+// here stands for a socket that is not shared); many refused copies in a row all learn
+// it, and once the holder has gone nobody is named.
+TEST_F(InstanceLockTest, RefusedCopiesLearnTheHoldersProcessId) {
+  for (const bool withDir : {true, false}) {
+    SCOPED_TRACE(withDir ? "with a runtime folder" : "without one");
+    const char* dir = withDir ? dir_.c_str() : nullptr;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      InstanceLock held;
+      const char result = AcquireInstanceLock(held, dir, name_.c_str(), geteuid()) == InstanceLockResult::Acquired;
+      (void)!write(ready[1], &result, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char childGotIt = 0;
+    ASSERT_EQ(read(ready[0], &childGotIt, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(childGotIt, 1);
+
+    InstanceLock refused;
+    EXPECT_EQ(Acquire(refused, dir, geteuid()), InstanceLockResult::HeldElsewhere);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      ASSERT_EQ(InstanceLockHolder(dir, name_.c_str(), geteuid()), child) << "refused copy " << attempt + 1;
+    }
+    EXPECT_NE(InstanceLockHolder(dir, name_.c_str(), geteuid()), getpid());
+    if (withDir) {
+      // The file alone: a lock file of the same name in the folder, a socket name nobody holds.
+      const fs::path renamed = fs::path(dir_) / (name_ + "-x.lock");
+      fs::create_hard_link(fs::path(dir_) / (name_ + ".lock"), renamed);
+      EXPECT_EQ(InstanceLockHolder(dir, (name_ + "-x").c_str(), geteuid()), child) << "from the lock file";
+      EXPECT_EQ(InstanceLockHolder(dir, (name_ + "-x").c_str(), geteuid() + 1), 0) << "not another user's file";
+      fs::remove(renamed);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(InstanceLockHolder(dir, name_.c_str(), geteuid()), 0) << "the holder has gone";
+  }
+}
+
 // A holder killed outright leaves nothing behind that keeps the next copy out.
 TEST_F(InstanceLockTest, KilledHolderLeavesNothingStale) {
   for (const bool withDir : {true, false}) {

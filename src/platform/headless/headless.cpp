@@ -30,6 +30,11 @@ void WaitWhileInactive() {
   }
 }
 
+int SelectSingleCopy(bool single) {
+  Headless.singleCopy = single;
+  return 0;
+}
+
 int SelectWindowMode(bool windowed) {
   Note(HeadlessOp::SelectWindowMode);
   Headless.windowed = windowed;

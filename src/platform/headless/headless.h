@@ -38,6 +38,7 @@ struct HeadlessPlatform {
   int polledWhileInactive = 0;
   bool started = false;
   bool windowed = false;
+  bool singleCopy = true;  // what SelectSingleCopy recorded
 };
 
 extern HeadlessPlatform Headless;

@@ -23,5 +23,10 @@ enum class InstanceLockResult {
 // Acquired when at least one of the two is held and neither is held elsewhere.
 InstanceLockResult AcquireInstanceLock(InstanceLock& lock, const char* runtimeDir, const char* name, uid_t uid);
 
+// The process id of the copy that holds the lock named `name` for `uid`, for a copy that
+// was refused: the process listening on the abstract socket (SO_PEERCRED), else the
+// number the holder wrote into its lock file. 0 when neither tells.
+pid_t InstanceLockHolder(const char* runtimeDir, const char* name, uid_t uid);
+
 // Lets the next copy run. Harmless when the lock is not held.
 void ReleaseInstanceLock(InstanceLock& lock);

@@ -31,6 +31,7 @@ constexpr Uint64 FramePlacementMilliseconds = 3000;
 
 struct SdlBackend {
   bool windowed = true;  // recorded; the window is always a window, never full screen
+  bool singleCopy = true;  // this window keeps other single-copy windows out (the spirals)
   SDL_Window* window = nullptr;
   bool closed = false;                // the window was closed or a quit arrived; stays set
   bool active = true;                 // focused, neither minimised nor hidden
@@ -210,11 +211,31 @@ int SelectWindowMode(bool windowed) {
   return 0;
 }
 
+int SelectSingleCopy(bool single) {
+  Backend.singleCopy = single;
+  return 0;
+}
+
 int StartPlatform() {
   if (OffscreenSelected()) return OffscreenStart();
   if (Backend.window != nullptr) return -1;
-  if (AcquireInstanceLock(Backend.lock, std::getenv("XDG_RUNTIME_DIR"), LockName, geteuid()) !=
-      InstanceLockResult::Acquired) {
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  const InstanceLockResult locked = Backend.singleCopy ? AcquireInstanceLock(Backend.lock, runtimeDir, LockName, geteuid())
+                                                       : InstanceLockResult::Acquired;
+  if (locked == InstanceLockResult::HeldElsewhere) {
+    const pid_t holder = InstanceLockHolder(runtimeDir, LockName, geteuid());
+    char cause[160];
+    if (holder > 0) {
+      std::snprintf(cause, sizeof cause, "another copy is running (process %ld); only one spirals window runs at a time",
+                    static_cast<long>(holder));
+    } else {
+      std::snprintf(cause, sizeof cause, "another copy is running; only one spirals window runs at a time");
+    }
+    ReportStartFailure(cause);
+    return -1;
+  }
+  if (locked != InstanceLockResult::Acquired) {
+    ReportStartFailure("the single-copy lock could not be set up (no abstract socket and no usable runtime folder)");
     return -1;
   }
   // Without this SDL presents through OpenGL, which on a machine without a GPU costs
