@@ -10,7 +10,9 @@
 #include "barrage/barrage_program.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
+#include "capture/contact_sheet.h"
 #include "capture/key_log.h"
+#include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 #include "spirals/program.h"
 
@@ -178,6 +180,7 @@ bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, OutputFile& o
 }  // namespace
 
 int RunCapture(const ProgramOptions& options) {
+  if (NamesLibrary(options.patternPaths)) return RunContactSheet(options);
   const auto start = std::chrono::steady_clock::now();
   const std::string extensionProblem = ExtensionProblem(options);
   if (!extensionProblem.empty()) return Fail(extensionProblem);

@@ -21,13 +21,20 @@ ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs
   ImageSettings settings;
   settings.push_back({"version", PATTERNBED_VERSION});
   const bool barrage = !options.patternPath.empty();
-  settings.push_back({"mode", barrage ? "barrage" : "spirals"});
+  settings.push_back({"mode", inputs.contactSheet ? "contact-sheet" : barrage ? "barrage" : "spirals"});
   settings.push_back({"frames", options.animation ? std::to_string(options.firstFrame) + ":" +
                                                         std::to_string(options.lastFrame)
                                                   : std::to_string(options.lastFrame)});
-  if (barrage) {
+  if (inputs.contactSheet) {
+    // What was named; each file of the library follows with its digest (pattern-1, ...).
+    std::string library;
+    for (const std::string& path : options.patternPaths) library += (library.empty() ? "" : "\n") + path;
+    settings.push_back({"library", library});
+  } else if (barrage) {
     settings.push_back({"pattern", options.patternPath});
     settings.push_back({"pattern-sha256", digest(inputs.patternSha256)});
+  }
+  if (barrage) {
     settings.push_back({"seed", std::to_string(options.seed.value_or(DefaultSeed))});
     settings.push_back({"rank", ExactNumber(options.rank.value_or(DefaultRank))});
     settings.push_back({"speed-scale", ExactNumber(options.speedScale.value_or(DefaultSpeedScale))});

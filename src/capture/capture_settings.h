@@ -13,9 +13,11 @@ struct CaptureInputs {
   std::string sheetSha256;
   std::string patternSha256;
   std::string keysSha256;
+  bool contactSheet = false;  // a sheet of a library: the names given, not one pattern
 };
 
-// version, mode, frames; the pattern file with its SHA-256 and the barrage's seed, rank and
+// version, mode, frames; the pattern file with its SHA-256 (or, for a contact sheet, the
+// files and folders named) and the barrage's seed, rank and
 // speed scale, or the spirals' angle step and speed (given or built in); the sheet and key
 // log with their SHA-256; in that order.
 ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs);

@@ -174,16 +174,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-      if (!parser.result.options.patternPath.empty()) {
-        parser.Fail("only one pattern file may be named ('" + parser.result.options.patternPath + "' and '" +
-                    std::string(argument) + "')");
-        return parser.result;
-      }
       if (argument.empty()) {
         parser.Fail("the pattern file name is empty");
         return parser.result;
       }
-      parser.result.options.patternPath = argument;
+      if (parser.result.options.patternPaths.empty()) parser.result.options.patternPath = argument;
+      parser.result.options.patternPaths.emplace_back(argument);
       continue;
     }
     if (argument == "--") {

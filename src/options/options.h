@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Frames are counted from 1, the first frame the loop draws.
 constexpr std::int64_t MaxCaptureFrame = 10'000'000;
@@ -12,7 +13,8 @@ constexpr std::int64_t MaxCaptureFrame = 10'000'000;
 constexpr std::int64_t MaxAnimationFrames = 36'000;
 
 struct ProgramOptions {
-  std::string patternPath;  // a BulletML file; empty runs the built-in spirals
+  std::string patternPath;  // a BulletML file (the first named); empty runs the built-in spirals
+  std::vector<std::string> patternPaths;  // every pattern file or folder named, in order
   std::string sheetPath;    // empty: "gliv.png" in the working directory
 
   // Capture without a window: empty capturePath means the window.

@@ -19,6 +19,7 @@
 #include "barrage/barrage_program.h"
 #include "capture/capture.h"
 #include "platform/headless/headless.h"
+#include "platform/imagefile/image_file.h"
 #include "platform/raster/frame.h"
 #include "platform/sheet/png_decode.h"
 #include "mp4_reader.h"
@@ -291,6 +292,127 @@ TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
   ASSERT_EQ(RunCapture(Options(PathOf("again.mp4"), 901, 1500, true)), 0);
   std::vector<std::uint8_t> again = ReadWholeFile(PathOf("again.mp4"));
   EXPECT_TRUE(again == bytes) << "another run wrote other bytes (" << again.size() << " against " << bytes.size() << ")";
+}
+
+// The 73 noiz2sa barrages and one broken file, frame 100: each cell is that barrage's own
+// still capture of frame 100 halved by the mean of each 2 x 2 block, worked out here; the
+// broken file's cell shows its error in red; every cell has its label; the settings name
+// every file with its SHA-256; the cells past the last are black.
+TEST_F(CaptureTest, ContactSheetCellsAreEachBarragesOwnStillHalved) {
+  const std::filesystem::path library = dir_ / "library";
+  std::filesystem::create_directory(library);
+  for (const char* part : {"boss", "middle", "zako"}) {
+    std::filesystem::copy(std::filesystem::path(PATTERNBED_NOIZ2SA_DIR) / part, library / part,
+                          std::filesystem::copy_options::recursive);
+  }
+  std::ofstream(library / "middle" / "broken.xml") << "<?xml version=\"1.0\"?>\n<bulletml>\n<action label=\"top\">\n";
+  std::ofstream(library / "notes.txt") << "not a pattern";
+  ProgramOptions options = Options(PathOf("sheet.png"), 100, 100, false);
+  options.patternPath = library.string();
+  options.patternPaths = {library.string()};
+  ASSERT_EQ(RunCapture(options), 0);
+  DecodedPng sheet;
+  ASSERT_TRUE(DecodePngFromFile(options.capturePath.c_str(), sheet));
+  // 74 cells: 9 across (9 x 9 >= 74), 9 rows of 20 + 240 pixels.
+  ASSERT_EQ(sheet.width, 9 * 320);
+  ASSERT_EQ(sheet.height, 9 * 260);
+  const auto at = [&](int x, int y) {
+    const std::uint8_t* p = &sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + x) * 4];
+    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+  };
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(library)) {
+    if (entry.path().extension() == ".xml") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 74u);
+  std::map<std::string, std::string> texts = PngTexts(options.capturePath);
+  std::string digests;
+  EXPECT_EQ(texts["patternbed:mode"], "contact-sheet");
+  EXPECT_EQ(texts["patternbed:cells"], "74");
+  EXPECT_EQ(texts["patternbed:frames"], "100");
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].string());
+    const int left = static_cast<int>(i % 9) * 320;
+    const int top = static_cast<int>(i / 9) * 260;
+    std::string digest;
+    std::string error;
+    ASSERT_TRUE(FileSha256(files[i].string(), digest, error));
+    digests += digest + "  " + files[i].string() + "\n";
+    int labelled = 0;
+    for (int y = top; y < top + 20; ++y)
+      for (int x = left; x < left + 320; ++x) labelled += at(x, y) != 0 ? 1 : 0;
+    EXPECT_GT(labelled, 40) << "the label is drawn";
+    if (files[i].filename() == "broken.xml") {
+      EXPECT_EQ(texts["patternbed:errors"].rfind(files[i].string() + ":", 0), 0u) << texts["patternbed:errors"];
+      int red = 0;
+      for (int y = top + 20; y < top + 260; ++y)
+        for (int x = left; x < left + 320; ++x) red += at(x, y) == 0xFF6060u ? 1 : 0;
+      EXPECT_GT(red, 100) << "the error is shown in its cell";
+      continue;
+    }
+    ProgramOptions still = Options(PathOf("still.png"), 100, 100, false);
+    still.patternPath = files[i].string();
+    still.patternPaths = {still.patternPath};
+    ASSERT_EQ(RunCapture(still), 0);
+    const Frame own = ReadPngRgb(still.capturePath);
+    ASSERT_EQ(own.size(), std::size_t{ScreenWidth} * ScreenHeight);
+    int differ = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        std::uint32_t want = 0;
+        for (const int shift : {16, 8, 0}) {
+          std::uint32_t sum = 2;
+          for (const int dy : {0, 1})
+            for (const int dx : {0, 1}) sum += own[static_cast<std::size_t>(2 * y + dy) * 640 + 2 * x + dx] >> shift & 0xFF;
+          want |= sum / 4 << shift;
+        }
+        differ += at(left + x, top + 20 + y) != want ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels of the cell that are not the halved still";
+  }
+  int lit = 0;
+  for (int y = 8 * 260; y < 9 * 260; ++y)
+    for (int x = 2 * 320; x < 9 * 320; ++x) lit += at(x, y) != 0 ? 1 : 0;
+  EXPECT_EQ(lit, 0) << "the cells after the last are black";
+  EXPECT_EQ(texts["patternbed:patterns"], digests) << "each file's SHA-256 as sha256sum prints it, in cell order";
+
+  const std::vector<std::uint8_t> first = ReadWholeFile(options.capturePath);
+  ASSERT_EQ(RunCapture(options), 0);
+  EXPECT_TRUE(ReadWholeFile(options.capturePath) == first) << "a second run wrote other bytes";
+}
+
+// A library of 401 files is refused, as is a folder without a pattern and an animation.
+TEST_F(CaptureTest, ContactSheetRefusals) {
+  const std::filesystem::path big = dir_ / "big";
+  std::filesystem::create_directory(big);
+  for (int i = 0; i < 401; ++i) std::ofstream(big / ("p" + std::to_string(i) + ".xml")) << "x";
+  const std::filesystem::path empty = dir_ / "empty";
+  std::filesystem::create_directory(empty);
+  std::ofstream(empty / "readme.txt") << "x";
+  struct Case {
+    std::filesystem::path folder;
+    bool animation;
+    const char* name;
+  } cases[] = {{big, false, "401 files"}, {empty, false, "no .xml"}, {big, true, "an animation"}};
+  for (const Case& c : cases) {
+    ProgramOptions options = Options(PathOf(c.animation ? "s.webp" : "s.png"), 1, 5, c.animation);
+    options.patternPath = c.folder.string();
+    options.patternPaths = {options.patternPath};
+    EXPECT_EQ(RunCapture(options), 2) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(options.capturePath)) << c.name;
+  }
+  // 400 is the most: the same folder less one file makes a sheet.
+  std::filesystem::remove(big / "p0.xml");
+  ProgramOptions options = Options(PathOf("s.png"), 1, 1, false);
+  options.patternPath = big.string();
+  options.patternPaths = {options.patternPath};
+  EXPECT_EQ(RunCapture(options), 0);
+  std::map<std::string, std::string> texts = PngTexts(options.capturePath);
+  EXPECT_EQ(texts["patternbed:cells"], "400");
+  EXPECT_EQ(std::count(texts["patternbed:errors"].begin(), texts["patternbed:errors"].end(), '\n'), 400)
+      << "every file's error";
 }
 
 TEST_F(CaptureTest, SettingsAreStoredInPngTextAndWebpXmp) {

@@ -49,6 +49,13 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(p.options.lastFrame, 3);
   EXPECT_TRUE(p.options.animation);
   EXPECT_EQ(p.options.patternPath, "-odd.xml");
+  EXPECT_EQ(p.options.patternPaths, std::vector<std::string>{"-odd.xml"});
+
+  // A library: several files or folders, kept in the order named; the first is patternPath.
+  p = Parse({"b.xml", "--rank", "1", "lib/", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.patternPath, "b.xml");
+  EXPECT_EQ(p.options.patternPaths, (std::vector<std::string>{"b.xml", "lib/", "a.xml"}));
 
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
@@ -79,7 +86,6 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--capture", "o.png", "--frames", "5:4"}, "runs backwards"},
       {{"--capture", "o.png", "--frames", "1:"}, "'1:'"},
       {{"--capture", "o.png", "--frames", "1:36001"}, "longer than 36000"},
-      {{"a.xml", "b.xml"}, "only one pattern file"},
       {{"a.xml", "--speed", "2"}, "built-in spirals"},
       {{"--seed", "2"}, "need a pattern file"},
       {{""}, "empty"},

@@ -25,6 +25,8 @@ constexpr const char* SettingsNamespace = "urn:patternbed:capture:1#";
 // A 640 x 480 frame in FramePixels' layout as an 8-bit RGB PNG, with the settings as
 // text chunks (tEXt for ASCII values, iTXt otherwise). False if libpng fails.
 bool EncodePngStill(const ColorValue* pixels, const ImageSettings& settings, ImageBytes& out);
+// The same for a picture of any size (a contact sheet), row-major width x height.
+bool EncodePng(const ColorValue* pixels, int width, int height, const ImageSettings& settings, ImageBytes& out);
 
 // A lossless animated WebP at 60 frames a second, looping: frame i (from 0) starts at
 // i * 1000 / 60 ms, so durations of 16, 17, 17 ms repeat and every 60 frames last 1000 ms.

@@ -14,41 +14,42 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
+// tEXt holds Latin-1 with linefeeds; only plain ASCII is kept there, so readers agree.
 bool IsAscii(const std::string& text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E) return false;
+    if ((byte < 0x20 && byte != 0x0A) || byte > 0x7E) return false;
   }
   return true;
 }
 
-// Everything libpng may longjmp out of, with no C++ object created after the setjmp.
-bool WritePng(png_structp png, png_infop info, png_bytepp rows, png_textp texts, int textCount) {
+// Everything libpng may longjmp out of, with no C++ object created after the setjmp; the
+// rows are converted to RGB one at a time, so a large sheet needs one row's buffer.
+bool WritePng(png_structp png, png_infop info, const ColorValue* pixels, int width, int height, png_bytep row,
+              png_textp texts, int textCount) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_set_IHDR(png, info, ScreenWidth, ScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_text(png, info, texts, textCount);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const ColorValue* source = pixels + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      row[3 * x] = static_cast<png_byte>(source[x] >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(source[x] >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(source[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
   return true;
 }
 
 }  // namespace
 
-bool EncodePngStill(const ColorValue* pixels, const ImageSettings& settings, ImageBytes& out) {
+bool EncodePng(const ColorValue* pixels, int width, int height, const ImageSettings& settings, ImageBytes& out) {
   out.clear();
-  std::vector<png_byte> rgb(static_cast<std::size_t>(ScreenWidth) * ScreenHeight * 3);
-  std::vector<png_bytep> rows(ScreenHeight);
-  for (int y = 0; y < ScreenHeight; ++y) {
-    png_bytep row = rgb.data() + static_cast<std::size_t>(y) * ScreenWidth * 3;
-    rows[static_cast<std::size_t>(y)] = row;
-    for (int x = 0; x < ScreenWidth; ++x) {
-      const ColorValue pixel = pixels[y * ScreenWidth + x];
-      row[3 * x] = static_cast<png_byte>(pixel >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(pixel);
-    }
-  }
+  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
   std::vector<std::string> keywords;
   keywords.reserve(settings.size());
   std::vector<png_text> texts(settings.size());
@@ -69,8 +70,13 @@ bool EncodePngStill(const ColorValue* pixels, const ImageSettings& settings, Ima
     return false;
   }
   png_set_write_fn(png, &out, AppendBytes, NoFlush);
-  const bool written = WritePng(png, info, rows.data(), texts.data(), static_cast<int>(texts.size()));
+  const bool written =
+      WritePng(png, info, pixels, width, height, row.data(), texts.data(), static_cast<int>(texts.size()));
   png_destroy_write_struct(&png, &info);
   if (!written) out.clear();
   return written;
+}
+
+bool EncodePngStill(const ColorValue* pixels, const ImageSettings& settings, ImageBytes& out) {
+  return EncodePng(pixels, ScreenWidth, ScreenHeight, settings, out);
 }
