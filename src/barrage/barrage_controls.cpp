@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "barrage/barrage_library.h"
 #include "barrage/barrage_state.h"
 #include "barrage/pattern_watch.h"
 #include "bullets/controls.h"
@@ -48,17 +49,26 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
   BarrageRequests requests{};
   requests.restart = WentDown(keys, previous, KeyR);
   requests.step = Barrage.paused && WentDown(keys, previous, KeyPeriod);
+  requests.flip = (WentDown(keys, previous, KeyPageDown) ? 1 : 0) - (WentDown(keys, previous, KeyPageUp) ? 1 : 0);
   return requests;
 }
 
 void DrawBarrageStatus() {
   // The running barrage's own file, or the watched one while none has loaded yet.
   const std::string name = BaseName(Barrage.document->nodes.empty() ? Watch.path : Barrage.document->path);
-  DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
+  const std::string place = ShelfPlace();
+  if (place.empty()) {
+    DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
+  } else {
+    // The place first, so that a long name cannot push it off.
+    DrawFormattedText(80, 0, HudColor, "%.42s", (place + "  " + name).c_str());
+  }
   DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s", Barrage.rank, Barrage.speedScale,
                     static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "");
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
-  DrawText(80, 440, "A/Z rank  S/X speed  arrows move the target", HudColor, 0);
+  DrawText(80, 440, place.empty() ? "A/Z rank  S/X speed  arrows move the target"
+                                  : "A/Z rank  S/X speed  arrows move the target  PgUp/PgDn file",
+           HudColor, 0);
   DrawText(80, 460, "R restart  Space pause  . step  Esc quit", HudColor, 0);
 }
 

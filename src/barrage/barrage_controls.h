@@ -18,10 +18,11 @@ constexpr int KeyRight = 0xCD;
 struct BarrageRequests {
   bool restart;  // R went down
   bool step;     // . went down while paused
+  int flip;      // 1 when Page Down went down, -1 for Page Up, 0 for neither or both
 };
 
-// Held keys change rank, speed scale and target once a frame; R, Space and . act when
-// they go down. Space toggles Paused.
+// Held keys change rank, speed scale and target once a frame; R, Space, . and Page
+// Up/Down act when they go down. Space toggles Paused.
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]);
 
 // The status and help lines, in the loop's text colour.

@@ -3,11 +3,13 @@
 #include "barrage/barrage_program.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <utility>
 
 #include "barrage/barrage_controls.h"
+#include "barrage/barrage_library.h"
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "barrage/pattern_watch.h"
@@ -86,9 +88,11 @@ void StartBarrage(const ProgramOptions& options) {
   Barrage.rank = options.rank.value_or(DefaultRank);
   Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
   Barrage.random = SeededRandom(Barrage.seed);
-  StartWatching(options.patternPath);
-  Document loaded;
   std::string error;
+  // A library that cannot be listed was refused before the window opened.
+  if (!OpenShelf(options.patternPaths, error)) ShowError(error);
+  StartWatching(FirstPatternPath(options.patternPath));
+  Document loaded;
   TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
 }
 
@@ -116,6 +120,7 @@ bool DrawBarrageFrame() {
   // 4. The keys tune the settings, move the target, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
+  if (requests.flip != 0) FlipBarrage(requests.flip);
   DrawBarrageStatus();
   DrawTarget();
   // 5. The barrage's frame: the meter, the emitter's runners, then every bullet, oldest first.
@@ -139,6 +144,11 @@ bool RunBarrageFrame() {
 
 int RunBarrageProgram(const ProgramOptions& options) {
   ResetProgramState();
+  std::string error;
+  if (!OpenShelf(options.patternPaths, error)) {
+    std::fprintf(stderr, "patternbed: %s\n", error.c_str());
+    return UsageExitCode;
+  }
   if (!StartUp(options)) return -1;
   StartBarrage(options);
   if (PumpMessages() == 0) {

@@ -7,9 +7,12 @@
 #include "bulletml/document.h"
 #include "options/options.h"
 
-// Runs options.patternPath until Escape or a closed window; returns the exit code: 0 after
-// a normal end, -1 when the platform did not come up. A bad or missing pattern file is
-// not fatal: the error is shown and the file watched until it loads.
+// Runs options.patternPath, or the library that options.patternPaths name (a folder, or
+// several files: Page Down and Page Up flip through it), until Escape or a closed window;
+// returns the exit code: 0 after a normal end, -1 when the platform did not come up, 2
+// (after one line on stderr, before any window opens) for a library that cannot be listed,
+// e.g. a folder without .xml files. A bad or missing pattern file is not fatal: the error
+// is shown and the file watched until it loads.
 int RunBarrageProgram(const ProgramOptions& options);
 
 // Checks a pattern file without running it: true when it loads; otherwise error is

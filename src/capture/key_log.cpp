@@ -19,9 +19,10 @@ struct KeyName {
 constexpr KeyName KeyNames[] = {
     {"a", 0x1E},    {"z", 0x2C},      {"s", 0x1F},    {"x", 0x2D},     {"r", 0x13},  {"space", 0x39},
     {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD}, {"up", 0xC8}, {"down", 0xD0},
+    {"pageup", 0xC9}, {"pagedown", 0xD1},
 };
 
-constexpr const char* KeyList = "a, z, s, x, r, space, period, left, right, up, down";
+constexpr const char* KeyList = "a, z, s, x, r, space, period, left, right, up, down, pageup, pagedown";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
