@@ -11,11 +11,13 @@ namespace {
 
 TEST(KeyLog, EveryKeyNameMapsToItsScanCode) {
   // PC set-1 codes worked out from the key positions: A 1E, Z 2C, S 1F, X 2D, R 13, Space 39,
-  // "." 34; arrows are extended codes with bit 7 set: Left CB, Right CD, Up C8, Down D0.
+  // "." 34; arrows are extended codes with bit 7 set: Left CB, Right CD, Up C8, Down D0; so
+  // are Page Up C9 and Page Down D1.
   const std::vector<std::pair<std::string, int>> keys = {{"a", 0x1E},    {"z", 0x2C},     {"s", 0x1F},
                                                          {"x", 0x2D},    {"r", 0x13},     {"space", 0x39},
                                                          {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD},
-                                                         {"up", 0xC8},   {"down", 0xD0}};
+                                                         {"up", 0xC8},   {"down", 0xD0},  {"pageup", 0xC9},
+                                                         {"pagedown", 0xD1}};
   for (const auto& [name, code] : keys) {
     KeyLog log;
     std::string error;
@@ -53,7 +55,7 @@ TEST(KeyLog, RefusedLinesNameFileLineAndFault) {
       {"1.5 a down", "log.txt:1: frame '1.5' is not"},
       {"99999999999999999999 a down", "log.txt:1: frame '99999999999999999999' is not"},
       {"\n\n5 a down\n4 a up", "log.txt:4: frame 4 comes after frame 5"},
-      {"1 q down", "log.txt:1: unknown key 'q' (keys: a, z, s, x, r, space, period, left, right, up, down)"},
+      {"1 q down", "log.txt:1: unknown key 'q' (keys: a, z, s, x, r, space, period, left, right, up, down, pageup, pagedown)"},
       {"1 A down", "log.txt:1: unknown key 'A'"},
       {"1 escape down", "log.txt:1: unknown key 'escape'"},
       {"1 a pressed", "log.txt:1: expected down or up, found 'pressed'"},
