@@ -11,14 +11,14 @@ WHITE = 0xFFFFFF
 CHARACTERS = "0123456789.-FPS"
 
 
-def _reference_cells(env):
+def _reference_cells(env, characters=CHARACTERS):
     helper = os.environ.get("PATTERNBED_TEXT_CELLS", "")
     if not os.access(helper, os.X_OK):
         raise HarnessError(f"PATTERNBED_TEXT_CELLS is not an executable: {helper!r}")
-    rows = subprocess.run([helper, CHARACTERS], env=env, capture_output=True, check=True,
+    rows = subprocess.run([helper, characters], env=env, capture_output=True, check=True,
                           timeout=60).stdout.decode().splitlines()
     cells = {}
-    for index, character in enumerate(CHARACTERS):
+    for index, character in enumerate(characters):
         cell = tuple(row[index * CELL_WIDTH:(index + 1) * CELL_WIDTH] for row in rows)
         if cell in cells:
             raise HarnessError(f"{character!r} and {cells[cell]!r} draw alike")
@@ -31,8 +31,8 @@ class TextReader:
     """Reads cells of white text; built once per session (it runs the helper with the
     session's environment, so the same fonts are found)."""
 
-    def __init__(self, session):
-        self.cells = _reference_cells(session.env)
+    def __init__(self, session, characters=CHARACTERS):
+        self.cells = _reference_cells(session.env, characters)
 
     def read(self, shot, x, y, count):
         """The `count` single-byte cells from (x, y); '?' for a cell that matches none."""
