@@ -123,10 +123,11 @@ void ConvertFrame(const ColorValue* pixels, AVFrame* frame) {
       const int g = static_cast<int>(row[x] >> 8 & 0xFF);
       const int b = static_cast<int>(row[x] & 0xFF);
       const auto l = static_cast<std::uint8_t>(16 + ((47 * r + 157 * g + 16 * b + 128) >> 8));
-      luma0[2 * x] = luma0[2 * x + 1] = luma1[2 * x] = luma1[2 * x + 1] = l;
+      luma0[2 * x] = luma0[2 * x + 1] = l;
       cb[x] = static_cast<std::uint8_t>(128 + ((-26 * r - 86 * g + 112 * b + 128) >> 8));
       cr[x] = static_cast<std::uint8_t>(128 + ((112 * r - 102 * g - 10 * b + 128) >> 8));
     }
+    std::memcpy(luma1, luma0, Mp4Width);
   }
 }
 
