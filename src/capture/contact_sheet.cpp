@@ -11,6 +11,7 @@
 #include "barrage/barrage_program.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
+#include "capture/key_log.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 
@@ -27,11 +28,16 @@ int Fail(const std::string& message) {
   return UsageExitCode;
 }
 
-// Keeps frame `wanted` of an off-screen run.
+// Keeps frame `wanted` of an off-screen run, replaying the key log (if any) into it.
 struct FrameKeeper {
   std::int64_t wanted = 0;
   Pixels frame;
+  KeyReplay replay;
 };
+
+void KeysForFrame(void* context, std::int64_t frame, std::uint8_t keys[KeyStateCount]) {
+  ReplayKeys(static_cast<FrameKeeper*>(context)->replay, frame, keys);
+}
 
 bool KeepFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
   auto& keeper = *static_cast<FrameKeeper*>(context);
@@ -39,16 +45,18 @@ bool KeepFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
   return frame < keeper.wanted;
 }
 
-// Frame `options.lastFrame` of the barrage in `path`, as its own still capture draws it;
-// empty if the run stopped early.
-Pixels BarrageFrame(const ProgramOptions& options, const std::string& path) {
+// Frame `options.lastFrame` of the barrage in `path`, as its own still capture with the
+// same options and key log draws it; empty if the run stopped early.
+Pixels BarrageFrame(const ProgramOptions& options, const KeyLog* keys, const std::string& path) {
   ProgramOptions one = options;
   one.patternPath = path;
   one.patternPaths = {path};
   FrameKeeper keeper;
   keeper.wanted = options.lastFrame;
+  keeper.replay.log = keys;
   OffscreenRun run;
   run.lastFrame = options.lastFrame;
+  run.keysForFrame = KeysForFrame;
   run.takeFrame = KeepFrame;
   run.context = &keeper;
   if (SelectOffscreen(run) != 0) return {};
@@ -154,14 +162,18 @@ int RunContactSheet(const ProgramOptions& options) {
   std::string error;
   if (!ListLibrary(options.patternPaths, library, error)) return Fail(error);
 
+  KeyLog keys;
+  if (!options.keysPath.empty() && !ReadKeyLog(options.keysPath, keys, error)) return Fail(error);
   CaptureInputs inputs;
   inputs.contactSheet = true;
   inputs.sheetPath = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
   if (!FileSha256(inputs.sheetPath, inputs.sheetSha256, error)) {
     std::fprintf(stderr, "patternbed: note: %s; the bullets will be invisible\n", error.c_str());
   }
+  if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, error);
   for (const std::string& input : library.paths) {
-    if (SameExistingFile(input, out) || SameExistingFile(inputs.sheetPath, out)) {
+    if (SameExistingFile(input, out) || SameExistingFile(inputs.sheetPath, out) ||
+        (!options.keysPath.empty() && SameExistingFile(options.keysPath, out))) {
       return Fail("'" + out + "' is a file the capture reads; write to another name");
     }
   }
@@ -195,7 +207,7 @@ int RunContactSheet(const ProgramOptions& options) {
     std::string problem;
     Pixels frame;
     if (CheckPatternFile(path, problem)) {
-      frame = BarrageFrame(options, path);
+      frame = BarrageFrame(options, options.keysPath.empty() ? nullptr : &keys, path);
       std::string after;
       if (frame.empty()) {
         problem = path + ": the barrage stopped before frame " + std::to_string(options.lastFrame);

@@ -17,7 +17,9 @@ constexpr int SheetCellHeight = SheetLabelHeight + SheetPictureHeight;
 // ceil(sqrt(count)) cells wide and as many rows high as it needs.
 int SheetColumns(int cells);
 
-// Runs `patternbed --capture SHEET.png --frames N LIBRARY...`; returns the exit code: 0
+// Runs `patternbed --capture SHEET.png --frames N [--keys LOG] LIBRARY...`, each barrage
+// with the same options and key log as its own still capture; returns the exit code: 0
 // when the sheet was written, 2 with one line for a library that cannot be listed (no .xml
-// in a folder, more than 400 files), an animation or an extension other than .png.
+// in a folder, more than 400 files), a bad key log, an animation or an extension other
+// than .png.
 int RunContactSheet(const ProgramOptions& options);

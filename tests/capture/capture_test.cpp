@@ -294,6 +294,31 @@ TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
   EXPECT_TRUE(again == bytes) << "another run wrote other bytes (" << again.size() << " against " << bytes.size() << ")";
 }
 
+// The sheet's pixel at (x, y) as 0xRRGGBB.
+std::uint32_t SheetPixel(const DecodedPng& sheet, int x, int y) {
+  const std::uint8_t* p = &sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + x) * 4];
+  return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+}
+
+// How many pixels of the 320 x 240 picture at (left, top) of the sheet are not the frame
+// halved: each the rounded mean of its 2 x 2 block, channel by channel.
+int PixelsNotHalved(const DecodedPng& sheet, int left, int top, const Frame& own) {
+  int differ = 0;
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      std::uint32_t want = 0;
+      for (const int shift : {16, 8, 0}) {
+        std::uint32_t sum = 2;
+        for (const int dy : {0, 1})
+          for (const int dx : {0, 1}) sum += own[static_cast<std::size_t>(2 * y + dy) * 640 + 2 * x + dx] >> shift & 0xFF;
+        want |= sum / 4 << shift;
+      }
+      differ += SheetPixel(sheet, left + x, top + y) != want ? 1 : 0;
+    }
+  }
+  return differ;
+}
+
 // The 73 noiz2sa barrages and one broken file, frame 100: each cell is that barrage's own
 // still capture of frame 100 halved by the mean of each 2 x 2 block, worked out here; the
 // broken file's cell shows its error in red; every cell has its label; the settings name
@@ -316,10 +341,7 @@ TEST_F(CaptureTest, ContactSheetCellsAreEachBarragesOwnStillHalved) {
   // 74 cells: 9 across (9 x 9 >= 74), 9 rows of 20 + 240 pixels.
   ASSERT_EQ(sheet.width, 9 * 320);
   ASSERT_EQ(sheet.height, 9 * 260);
-  const auto at = [&](int x, int y) {
-    const std::uint8_t* p = &sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + x) * 4];
-    return std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-  };
+  const auto at = [&](int x, int y) { return SheetPixel(sheet, x, y); };
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(library)) {
     if (entry.path().extension() == ".xml") files.push_back(entry.path());
@@ -357,20 +379,7 @@ TEST_F(CaptureTest, ContactSheetCellsAreEachBarragesOwnStillHalved) {
     ASSERT_EQ(RunCapture(still), 0);
     const Frame own = ReadPngRgb(still.capturePath);
     ASSERT_EQ(own.size(), std::size_t{ScreenWidth} * ScreenHeight);
-    int differ = 0;
-    for (int y = 0; y < 240; ++y) {
-      for (int x = 0; x < 320; ++x) {
-        std::uint32_t want = 0;
-        for (const int shift : {16, 8, 0}) {
-          std::uint32_t sum = 2;
-          for (const int dy : {0, 1})
-            for (const int dx : {0, 1}) sum += own[static_cast<std::size_t>(2 * y + dy) * 640 + 2 * x + dx] >> shift & 0xFF;
-          want |= sum / 4 << shift;
-        }
-        differ += at(left + x, top + 20 + y) != want ? 1 : 0;
-      }
-    }
-    EXPECT_EQ(differ, 0) << "pixels of the cell that are not the halved still";
+    EXPECT_EQ(PixelsNotHalved(sheet, left, top + 20, own), 0) << "pixels of the cell that are not the halved still";
   }
   int lit = 0;
   for (int y = 8 * 260; y < 9 * 260; ++y)
@@ -383,7 +392,38 @@ TEST_F(CaptureTest, ContactSheetCellsAreEachBarragesOwnStillHalved) {
   EXPECT_TRUE(ReadWholeFile(options.capturePath) == first) << "a second run wrote other bytes";
 }
 
-// A library of 401 files is refused, as is a folder without a pattern and an animation.
+// A key log replays into every cell as into each barrage's own still: here the target
+// moves right for 30 frames, which the aimed barrage follows.
+TEST_F(CaptureTest, ContactSheetReplaysTheKeyLogIntoEveryCell) {
+  const std::string aimed = std::string(PATTERNBED_NOIZ2SA_DIR) + "/boss/[Guwange]_round_3_boss_fast_3way.xml";
+  const std::string other = std::string(PATTERNBED_NOIZ2SA_DIR) + "/zako/3waychase.xml";
+  ProgramOptions options = Options(PathOf("keys.png"), 120, 120, false);
+  options.keysPath = WriteFile("keys.txt", "10 right down\n40 right up\n");
+  options.patternPath = other;
+  options.patternPaths = {other, aimed};
+  ASSERT_EQ(RunCapture(options), 0);
+  DecodedPng sheet;
+  ASSERT_TRUE(DecodePngFromFile(options.capturePath.c_str(), sheet));
+  ASSERT_EQ(sheet.width, 640) << "two cells: two across";
+  EXPECT_EQ(PngTexts(options.capturePath)["patternbed:keys"], options.keysPath);
+  const std::string paths[] = {aimed, other};  // name order: "/boss/..." before "/zako/..."
+  for (int i = 0; i < 2; ++i) {
+    ProgramOptions still = Options(PathOf("still.png"), 120, 120, false);
+    still.keysPath = options.keysPath;
+    still.patternPath = paths[i];
+    still.patternPaths = {paths[i]};
+    ASSERT_EQ(RunCapture(still), 0);
+    EXPECT_EQ(PixelsNotHalved(sheet, 320 * i, 20, ReadPngRgb(still.capturePath)), 0) << paths[i];
+  }
+  ProgramOptions untouched = Options(PathOf("still.png"), 120, 120, false);
+  untouched.patternPath = aimed;
+  untouched.patternPaths = {aimed};
+  ASSERT_EQ(RunCapture(untouched), 0);
+  EXPECT_GT(PixelsNotHalved(sheet, 0, 20, ReadPngRgb(untouched.capturePath)), 0) << "the keys changed the frame";
+}
+
+// A library of 401 files is refused, as are a folder without a pattern, an animation and a
+// bad key log.
 TEST_F(CaptureTest, ContactSheetRefusals) {
   const std::filesystem::path big = dir_ / "big";
   std::filesystem::create_directory(big);
@@ -391,13 +431,21 @@ TEST_F(CaptureTest, ContactSheetRefusals) {
   const std::filesystem::path empty = dir_ / "empty";
   std::filesystem::create_directory(empty);
   std::ofstream(empty / "readme.txt") << "x";
+  const std::filesystem::path one = dir_ / "one";
+  std::filesystem::create_directory(one);
+  std::ofstream(one / "a.xml") << "x";
   struct Case {
     std::filesystem::path folder;
     bool animation;
     const char* name;
-  } cases[] = {{big, false, "401 files"}, {empty, false, "no .xml"}, {big, true, "an animation"}};
+    bool badKeys;
+  } cases[] = {{big, false, "401 files", false},
+               {empty, false, "no .xml", false},
+               {big, true, "an animation", false},
+               {one, false, "a bad key log", true}};
   for (const Case& c : cases) {
     ProgramOptions options = Options(PathOf(c.animation ? "s.webp" : "s.png"), 1, 5, c.animation);
+    if (c.badKeys) options.keysPath = WriteFile("bad.txt", "1 q down\n");
     options.patternPath = c.folder.string();
     options.patternPaths = {options.patternPath};
     EXPECT_EQ(RunCapture(options), 2) << c.name;
