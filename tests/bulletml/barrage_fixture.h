@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,5 +75,19 @@ class BarrageTest : public ::testing::Test {
     for (Task* t = ActiveList->next; t != ActiveList; t = t->next)
       n += (t->update == UpdateBarrageBullet || t->update == ReleaseTask) ? 1 : 0;
     return n;
+  }
+};
+
+// The same, with keys held by frame: held[n] lists the scan codes down in frame n (from 1).
+class KeyedBarrageTest : public BarrageTest {
+ protected:
+  std::map<int, std::vector<int>> held;
+  void SetUp() override {
+    BarrageTest::SetUp();
+    Headless.keyScript = [this](int read, std::uint8_t* keys) {
+      const auto found = held.find(read + 1);
+      if (found != held.end())
+        for (const int key : found->second) keys[key] = 1;
+    };
   }
 };

@@ -20,18 +20,9 @@ std::string Stream(int direction) {
                  "</direction><speed>1</speed><bullet/></fire><wait>1</wait></action></repeat></action>");
 }
 
-class LibraryTest : public BarrageTest {
+class LibraryTest : public KeyedBarrageTest {
  protected:
-  std::map<int, std::vector<int>> held;  // keys held in each frame, counted from 1
-  int frame = 0;
-  void SetUp() override {
-    BarrageTest::SetUp();
-    Headless.keyScript = [this](int read, std::uint8_t* keys) {
-      const auto found = held.find(read + 1);
-      if (found != held.end())
-        for (const int key : found->second) keys[key] = 1;
-    };
-  }
+  int frame = 0;  // loop frames run so far
   void StartLibrary(std::vector<std::string> arguments) {
     ProgramOptions options;
     options.patternPaths = arguments;

@@ -24,18 +24,8 @@ const std::string Stream = Pattern(R"(<action label="top"><repeat><times>100000<
 const std::string LeftStream = Pattern(R"(<action label="top"><repeat><times>100000</times><action>
   <fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire><wait>1</wait></action></repeat></action>)");
 
-class ProgramTest : public BarrageTest {
+class ProgramTest : public KeyedBarrageTest {
  protected:
-  // Keys held in each frame (counting frames from 1), by scan code.
-  std::map<int, std::vector<int>> held;
-  void SetUp() override {
-    BarrageTest::SetUp();
-    Headless.keyScript = [this](int read, std::uint8_t* keys) {
-      const auto found = held.find(read + 1);
-      if (found != held.end())
-        for (const int key : found->second) keys[key] = 1;
-    };
-  }
   static double FirstX() { return Bullets().empty() ? -1.0 : Bullets().front()->mover.x; }
 };
 

@@ -62,6 +62,30 @@ class InstanceLockTest : public ::testing::Test {
     return AcquireInstanceLock(lock, dir, name_.c_str(), uid);
   }
 
+  // A child process that takes the lock and holds it until it is killed: its process id
+  // once it holds the lock, or -1 (the child already gone) when it could not take it.
+  pid_t ForkHolder(const char* dir) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+      InstanceLock held;
+      const char result = AcquireInstanceLock(held, dir, name_.c_str(), geteuid()) == InstanceLockResult::Acquired;
+      (void)!write(ready[1], &result, 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char childGotIt = 0;
+    const bool holds = child > 0 && read(ready[0], &childGotIt, 1) == 1 && childGotIt == 1;
+    close(ready[0]);
+    if (!holds && child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    return holds ? child : -1;
+  }
+
   std::string dir_;
   std::string name_;
 };
@@ -175,22 +199,8 @@ TEST_F(InstanceLockTest, RefusedCopiesLearnTheHoldersProcessId) {
   for (const bool withDir : {true, false}) {
     SCOPED_TRACE(withDir ? "with a runtime folder" : "without one");
     const char* dir = withDir ? dir_.c_str() : nullptr;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      InstanceLock held;
-      const char result = AcquireInstanceLock(held, dir, name_.c_str(), geteuid()) == InstanceLockResult::Acquired;
-      (void)!write(ready[1], &result, 1);
-      pause();
-      _exit(0);
-    }
-    close(ready[1]);
-    char childGotIt = 0;
-    ASSERT_EQ(read(ready[0], &childGotIt, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(childGotIt, 1);
+    const pid_t child = ForkHolder(dir);
+    ASSERT_GT(child, 0) << "the child could not take the lock";
 
     InstanceLock refused;
     EXPECT_EQ(Acquire(refused, dir, geteuid()), InstanceLockResult::HeldElsewhere);
@@ -216,22 +226,8 @@ TEST_F(InstanceLockTest, RefusedCopiesLearnTheHoldersProcessId) {
 TEST_F(InstanceLockTest, KilledHolderLeavesNothingStale) {
   for (const bool withDir : {true, false}) {
     const char* dir = withDir ? dir_.c_str() : nullptr;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      InstanceLock held;
-      const char result = AcquireInstanceLock(held, dir, name_.c_str(), geteuid()) == InstanceLockResult::Acquired;
-      (void)!write(ready[1], &result, 1);
-      pause();
-      _exit(0);
-    }
-    close(ready[1]);
-    char childGotIt = 0;
-    ASSERT_EQ(read(ready[0], &childGotIt, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(childGotIt, 1) << "the child could not take the lock (runtime folder: " << withDir << ")";
+    const pid_t child = ForkHolder(dir);
+    ASSERT_GT(child, 0) << "the child could not take the lock (runtime folder: " << withDir << ")";
 
     InstanceLock lock;
     EXPECT_EQ(Acquire(lock, dir, geteuid()), InstanceLockResult::HeldElsewhere) << "while the child holds it";
