@@ -1,7 +1,7 @@
 // Where small barrages put their bullets after N frames, worked out by hand from the
 // units: the emitter at (320, 140), the target at (320, 360), degrees clockwise from up,
-// speed 1 = one pixel a frame, changes spread over term frames and complete in the
-// last, a shot moving once in the frame it is fired.
+// speed 1 = one pixel a frame, changes spread over term frames starting in the frame after
+// the command and complete term frames after it, a shot moving once in the frame it is fired.
 #include <cmath>
 
 #include "bulletml/barrage_fixture.h"
@@ -39,10 +39,10 @@ const PositionCase Cases[] = {
     {"relative to the emitter, which faces down (180)",
      R"(<action label="top"><fire><direction type="relative">-90</direction><bullet><speed>2</speed></bullet></fire></action>)",
      1, {{322, 140}}},
-    {"the fire's direction and speed win over the bullet's",
+    {"the bullet's direction and speed win over the fire's",
      R"(<action label="top"><fire><direction type="absolute">0</direction><speed>4</speed>
         <bullet><direction type="absolute">90</direction><speed>1</speed></bullet></fire></action>)",
-     1, {{320, 136}}},
+     1, {{321, 140}}},
     {"sequence adds to the previous shot's direction and speed",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bullet/></fire>
         <fire><direction type="sequence">90</direction><speed type="sequence">1</speed><bullet/></fire>
@@ -62,23 +62,23 @@ const PositionCase Cases[] = {
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bullet/></fire><wait>3</wait>
         <fire><direction type="absolute">270</direction><speed>2</speed><bullet/></fire></action>)",
      4, {{328, 140}, {318, 140}}},
-    {"changeDirection from 90 to 180 over 2 frames, 45 a frame",
+    {"changeDirection from 90 to 180 over 2 frames, 45 a frame from the frame after",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="absolute">180</direction><term>2</term></changeDirection></action></bullet>)",
-     3, {{320 + R2, 140 + R2 + 2}}},
+     3, {{321 + R2, 141 + R2}}},
     {"changeDirection takes the shorter way: 90 to 0 turns back, not on",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="absolute">0</direction><term>2</term></changeDirection></action></bullet>)",
-     2, {{320 + R2, 140 - R2 - 1}}},
-    {"changeSpeed from 1 to 3 over 2 frames",
+     2, {{321 + R2, 140 - R2}}},
+    {"changeSpeed from 1 to 3 over 2 frames: 1, 2, 3",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeSpeed><speed>3</speed><term>2</term></changeSpeed></action></bullet>)",
-     3, {{328, 140}}},
-    {"accel: horizontal 2 over 2 frames, vertical 1 (down) at once",
+     3, {{326, 140}}},
+    {"accel: horizontal 2 over 2 frames, vertical 1 (down) in one, both from frame 2",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>0</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><accel><horizontal>2</horizontal><term>2</term></accel>
           <accel><vertical>1</vertical><term>1</term></accel></action></bullet>)",
-     3, {{325, 143}}},
+     3, {{323, 142}}},
     {"a bullet fires from where it stands, and the new one moves in that frame",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><wait>1</wait><fire><direction type="absolute">180</direction><speed>1</speed><bullet/></fire></action></bullet>)",
@@ -142,7 +142,7 @@ TEST_F(PositionTest, ShotsAreTurnedAlongTheirMotion) {
   Start(Write("t.xml", Pattern(R"(<action label="top"><fire><direction type="absolute">0</direction><speed>0</speed>
       <bullet><action><accel><horizontal>2</horizontal><term>1</term></accel></action></bullet></fire></action>)")));
   BulletImages[1] = BulletImages[0];
-  Frame();
+  Frames(2);  // the accel starts moving it in the second
   EXPECT_EQ(CountPixels(333, 128, 334, 152, 0xFFFF0000u), 24) << "nose on the right edge of (322, 140), the way it moves";
   EXPECT_EQ(CountPixels(310, 128, 333, 152, 0xFFFF0000u), 0);
 }
