@@ -21,6 +21,10 @@ struct PositionCase {
 };
 
 const double R2 = std::sqrt(0.5);
+constexpr double Degree = 3.14159265358979323846 / 180.0;
+const double C10 = std::cos(10 * Degree);
+const double S33 = std::sin(33 * Degree);
+const double C33 = std::cos(33 * Degree);
 
 const PositionCase Cases[] = {
     {"absolute 90 at speed 2, frame 1",
@@ -70,6 +74,37 @@ const PositionCase Cases[] = {
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="absolute">0</direction><term>2</term></changeDirection></action></bullet>)",
      2, {{321 + R2, 140 - R2}}},
+    {"changeDirection crosses 0 the shorter way: 350, 0, 10, not round through 180",
+     R"(<action label="top"><fire><direction type="absolute">350</direction><speed>1</speed><bulletRef label="b"/></fire></action>
+        <bullet label="b"><action><changeDirection><direction type="absolute">10</direction><term>2</term></changeDirection></action></bullet>)",
+     3, {{320, 140 - 1 - 2 * C10}}},
+    {"a change of exactly 180 turns clockwise: 90, 180, 270",
+     R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
+        <bullet label="b"><action><changeDirection><direction type="relative">180</direction><term>2</term></changeDirection></action></bullet>)",
+     3, {{320, 141}}},
+    {"a change of exactly -180 turns clockwise too: 270, 0, 90",
+     R"(<action label="top"><fire><direction type="absolute">270</direction><speed>1</speed><bulletRef label="b"/></fire></action>
+        <bullet label="b"><action><changeDirection><direction type="absolute">90</direction><term>2</term></changeDirection></action></bullet>)",
+     3, {{320, 139}}},
+    {"a runner's first sequence fire aims at speed 1; the next adds to it",
+     R"(<action label="top"><fire><direction type="sequence">33</direction><speed type="sequence">5</speed><bullet/></fire>
+        <fire><direction type="sequence">33</direction><speed type="sequence">5</speed><bullet/></fire></action>)",
+     1, {{320, 141}, {320 - 6 * S33, 140 + 6 * C33}}},
+    {"a repeat of $rank*1.7 at rank 0.5 (0.85 rounds) runs once, and so does one of 0",
+     R"(<action label="top"><repeat><times>$rank*1.7</times><action>
+          <fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action></repeat>
+        <repeat><times>0</times><action>
+          <fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire></action></repeat></action>)",
+     1, {{321, 140}, {319, 140}}},
+    {"a $n that was not passed reads 1",
+     R"(<action label="top"><actionRef label="s"/></action>
+        <action label="s"><fire><direction type="absolute">90*$1</direction><speed>$2+1</speed><bullet/></fire></action>)",
+     1, {{322, 140}}},
+    {"the commands after a vanish still run in that frame",
+     R"(<action label="top"><fire><direction type="absolute">90</direction><speed>2</speed><bulletRef label="b"/></fire></action>
+        <bullet label="b"><action><wait>1</wait><vanish/>
+          <fire><direction type="absolute">180</direction><speed>1</speed><bullet/></fire></action></bullet>)",
+     2, {{322, 141}}},
     {"changeSpeed from 1 to 3 over 2 frames: 1, 2, 3",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeSpeed><speed>3</speed><term>2</term></changeSpeed></action></bullet>)",
