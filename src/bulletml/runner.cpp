@@ -20,6 +20,20 @@ double Turned(double degrees) {
   return d >= 360.0 ? 0.0 : d;
 }
 
+// A direction taken into [0, 360] by whole turns (360 stays 360, and so does a larger
+// multiple of it), for the shorter way round of a changeDirection.
+double WithinTurn(double degrees) {
+  if (degrees > 360.0) {
+    const double d = std::fmod(degrees, 360.0);
+    return d == 0.0 ? 360.0 : d;
+  }
+  if (degrees < 0.0) {
+    const double d = std::fmod(degrees, 360.0);
+    return d < 0.0 ? d + 360.0 : 0.0;
+  }
+  return degrees;
+}
+
 // A count of frames or rounds from an expression: whole, at least `low`.
 std::int32_t Count(double value, std::int32_t low) {
   const double whole = std::floor(value);
@@ -166,9 +180,12 @@ struct Step {
       w.targetRead = true;
     }
     if (d.type == ValueType::Relative) target = self.direction + v;
-    // The shorter way round; exactly half a turn goes clockwise.
-    double delta = std::remainder(target - self.direction, 360.0);
-    if (delta == -180.0) delta = 180.0;
+    // The shorter way round from the target taken into [0, 360]. Exactly half a turn goes
+    // against the sign of that difference: clockwise to a smaller target, anticlockwise to
+    // a larger one, as the original library turns.
+    double delta = WithinTurn(target) - self.direction;
+    const double other = delta > 0.0 ? delta - 360.0 : delta + 360.0;
+    if (!(std::fabs(delta) < std::fabs(other))) delta = other;
     Begin(r.direction, self.direction, self.direction + delta, term);
   }
 

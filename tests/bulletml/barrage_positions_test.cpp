@@ -78,11 +78,11 @@ const PositionCase Cases[] = {
      R"(<action label="top"><fire><direction type="absolute">350</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="absolute">10</direction><term>2</term></changeDirection></action></bullet>)",
      3, {{320, 140 - 1 - 2 * C10}}},
-    {"a change of exactly 180 turns clockwise: 90, 180, 270",
+    {"exactly half a turn to a larger direction goes anticlockwise: 90, 0, 270",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="relative">180</direction><term>2</term></changeDirection></action></bullet>)",
-     3, {{320, 141}}},
-    {"a change of exactly -180 turns clockwise too: 270, 0, 90",
+     3, {{320, 139}}},
+    {"exactly half a turn to a smaller direction goes clockwise: 270, 0, 90",
      R"(<action label="top"><fire><direction type="absolute">270</direction><speed>1</speed><bulletRef label="b"/></fire></action>
         <bullet label="b"><action><changeDirection><direction type="absolute">90</direction><term>2</term></changeDirection></action></bullet>)",
      3, {{320, 139}}},
@@ -128,6 +128,16 @@ const PositionCase Cases[] = {
         <fire><direction type="absolute">270</direction><speed>2</speed><bullet/></fire></action>
         <bullet label="b"><action><wait>1</wait><vanish/></action></bullet>)",
      2, {{316, 140}}},
+    {"a sequence adds to the last shot, not to a changeDirection or changeSpeed since",
+     R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire>
+        <changeDirection><direction type="absolute">0</direction><term>1</term></changeDirection>
+        <changeSpeed><speed>5</speed><term>1</term></changeSpeed><wait>1</wait>
+        <fire><direction type="sequence">0</direction><speed type="sequence">0</speed><bullet/></fire></action>)",
+     2, {{322, 140}, {321, 140}}},
+    {"of two top actions, the barrage waits for the last to end: none restarted at frame 62",
+     R"(<action label="top1"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>
+        <action label="top2"><wait>10</wait><fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire></action>)",
+     62, {{382, 140}, {268, 140}}},
     {"the barrage starts again 60 frames after its top action ended",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>)", 62,
      {{382, 140}, {322, 140}}},

@@ -2,8 +2,8 @@
 // next to this test): every bullet's tile, position and heading, bit for bit, at frames 60,
 // 200 and 600 and ranks 0, 0.5 and 1, for every noiz2sa barrage that does not use $rand,
 // and for one small barrage per convention the program takes from that library.
-// PATTERNBED_NOIZ2SA_FRAMES below 600 (the sanitizer build) keeps only the frames within it
-// and rank 0.5.
+// PATTERNBED_NOIZ2SA_FRAMES below 600 keeps only the frames within it and rank 0.5;
+// PATTERNBED_ORACLE_ONLY=TEXT compares only the noiz2sa files whose path holds TEXT.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,12 +129,12 @@ TEST_F(OracleTest, EveryNoiz2saBarrageWithoutRandMatchesTheLibraryBitForBit) {
     if (entry.path().extension() != ".xml") continue;
     std::ifstream in(entry.path());
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    const char* only = std::getenv("ORACLE_ONLY");
+    const char* only = std::getenv("PATTERNBED_ORACLE_ONLY");
     if (only != nullptr && entry.path().string().find(only) == std::string::npos) continue;
     if (text.find("$rand") == std::string::npos) files.push_back(entry.path().string());
   }
   std::sort(files.begin(), files.end());
-  if (std::getenv("ORACLE_ONLY") == nullptr) {
+  if (std::getenv("PATTERNBED_ORACLE_ONLY") == nullptr) {
     ASSERT_EQ(files.size(), 33u) << "install noiz2sa-data (scripts/install-deps.sh --test)";
   }
   std::vector<long> frames{60, 200, 600};
@@ -145,6 +145,73 @@ TEST_F(OracleTest, EveryNoiz2saBarrageWithoutRandMatchesTheLibraryBitForBit) {
     if (most < 600) ranks = {0.5};
   }
   Compare(files, ranks, frames);
+}
+
+// One small barrage per convention the program shares with the library. (Two things the
+// library does against the reference document are left out, as the program keeps the
+// document's way: changeDirection and changeSpeed setting the direction and speed that the
+// next sequence fire adds to, and a runner of several top actions ending with the first.)
+struct Convention {
+  const char* name;
+  const char* body;
+};
+
+const Convention Conventions[] = {
+    {"first-sequence", R"(<action label="top"><fire><direction type="sequence">33</direction><speed type="sequence">3</speed>
+       <bulletRef label="b"/></fire><fire><direction type="sequence">33</direction><speed type="sequence">0.5</speed><bullet/></fire><wait>20</wait></action>
+     <bullet label="b"><action><wait>5</wait><fire><direction type="sequence">-20</direction><speed type="sequence">9</speed><bullet/></fire>
+       <fire><direction type="sequence">-20</direction><speed type="sequence">0.25</speed><bullet/></fire></action></bullet>)"},
+    {"change-timing", R"(<action label="top"><repeat><times>4</times><action>
+       <fire><direction type="absolute">100</direction><speed>0.5</speed><bulletRef label="b"/></fire><wait>7</wait></action></repeat></action>
+     <bullet label="b"><action><changeDirection><direction type="absolute">230</direction><term>9</term></changeDirection>
+       <changeSpeed><speed>2.3</speed><term>7</term></changeSpeed><accel><horizontal>-0.7</horizontal><vertical type="relative">0.3</vertical><term>5</term></accel>
+       <wait>4</wait><changeDirection><direction type="sequence">3.7</direction><term>6</term></changeDirection>
+       <changeSpeed><speed type="relative">-1</speed><term>3</term></changeSpeed>
+       <wait>8</wait><changeSpeed><speed type="sequence">0.1</speed><term>11</term></changeSpeed>
+       <changeDirection><direction type="aim">0</direction><term>13</term></changeDirection></action></bullet>)"},
+    {"repeat-below-one", R"(<action label="top"><repeat><times>$rank*1.7</times><action>
+       <fire><direction type="absolute">90</direction><bullet/></fire></action></repeat>
+     <repeat><times>0</times><action><fire><direction type="absolute">180</direction><bullet/></fire></action></repeat>
+     <repeat><times>-2</times><action><fire><direction type="absolute">270</direction><bullet/></fire></action></repeat>
+     <repeat><times>2.7</times><action><fire><direction type="sequence">10</direction><bullet/></fire></action></repeat>
+     <wait>30</wait></action>)"},
+    {"bullet-over-fire", R"(<action label="top"><fire><direction type="absolute">10</direction><speed>4</speed>
+       <bullet><direction type="absolute">100</direction><speed>1.5</speed></bullet></fire>
+     <fire><direction type="absolute">200</direction><bullet><speed>2</speed></bullet></fire>
+     <fire><speed>3</speed><bullet><direction type="relative">20</direction></bullet></fire><wait>40</wait></action>)"},
+    {"unpassed-param", R"(<action label="top"><actionRef label="s"><param>40</param></actionRef><wait>20</wait></action>
+     <action label="s"><fire><direction type="absolute">$1+90*$2</direction><speed>$3+$2</speed><bulletRef label="b"/></fire></action>
+     <bullet label="b"><action><wait>3</wait><fire><direction type="absolute">$1*100</direction><speed>$1</speed><bullet/></fire></action></bullet>)"},
+    {"after-vanish", R"(<action label="top"><fire><direction type="absolute">120</direction><speed>2</speed><bulletRef label="b"/></fire><wait>30</wait></action>
+     <bullet label="b"><action><wait>4</wait><vanish/><fire><direction type="absolute">0</direction><speed>1</speed><bullet/></fire>
+       <fire><direction type="relative">90</direction><speed>1</speed><bullet/></fire><wait>2</wait>
+       <fire><direction type="absolute">180</direction><bullet/></fire></action></bullet>)"},
+    {"half-turn", R"(<action label="top">
+       <fire><direction type="absolute">60</direction><speed>1</speed><bulletRef label="r"><param>180</param></bulletRef></fire>
+       <fire><direction type="absolute">300</direction><speed>1</speed><bulletRef label="r"><param>-180</param></bulletRef></fire>
+       <fire><direction type="absolute">300</direction><speed>1</speed><bulletRef label="r"><param>180</param></bulletRef></fire>
+       <fire><direction type="absolute">60</direction><speed>1</speed><bulletRef label="r"><param>-180</param></bulletRef></fire>
+       <fire><direction type="absolute">180</direction><speed>1</speed><bulletRef label="a"><param>0</param></bulletRef></fire>
+       <fire><direction type="absolute">180</direction><speed>1</speed><bulletRef label="a"><param>360</param></bulletRef></fire>
+       <fire><direction type="absolute">180</direction><speed>1</speed><bulletRef label="a"><param>-360</param></bulletRef></fire>
+       <fire><direction type="absolute">180</direction><speed>1</speed><bulletRef label="a"><param>720</param></bulletRef></fire>
+       <fire><direction type="absolute">0</direction><speed>1</speed><bulletRef label="a"><param>540</param></bulletRef></fire>
+       <fire><direction type="absolute">90</direction><speed>1</speed><bulletRef label="a"><param>-90</param></bulletRef></fire>
+       <fire><direction type="absolute">350</direction><speed>1</speed><bulletRef label="a"><param>10.3</param></bulletRef></fire>
+       <fire><direction type="absolute">12.25</direction><speed>1</speed><bulletRef label="a"><param>-1000.7</param></bulletRef></fire>
+       <wait>30</wait></action>
+     <bullet label="r"><action><changeDirection><direction type="relative">$1</direction><term>6</term></changeDirection></action></bullet>
+     <bullet label="a"><action><changeDirection><direction type="absolute">$1</direction><term>7</term></changeDirection></action></bullet>)"},
+    {"top-ends-after-its-changes", R"(<action label="topmove"><changeDirection><direction type="absolute">20</direction><term>50</term></changeDirection>
+       <changeSpeed><speed>2</speed><term>40</term></changeSpeed></action>
+     <action label="topshot"><repeat><times>6</times><action><fire><direction type="relative">0</direction>
+       <speed type="relative">1</speed><bullet/></fire><wait>9</wait></action></repeat></action>)"},
+};
+
+TEST_F(OracleTest, EachConventionMatchesTheLibraryInASmallBarrage) {
+  std::vector<std::string> files;
+  for (const Convention& c : Conventions) files.push_back(Write(std::string(c.name) + ".xml", Pattern(c.body)));
+  Compare(files, {0.5}, {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 20, 30, 45, 60, 120, 200});
 }
 
 }  // namespace
