@@ -109,6 +109,7 @@ class OracleTest : public BarrageTest {
         ASSERT_NE(found, oracle.end()) << file << ": no listing from the oracle";
         const Listing ours = RunProgram(file, rank, frames);
         for (const long f : frames) {
+          ASSERT_TRUE(found->second.count(f) == 1 && ours.count(f) == 1) << file << ": no listing of frame " << f;
           const auto& want = found->second.at(f);
           const auto& got = ours.at(f);
           std::size_t k = 0;
