@@ -138,6 +138,10 @@ const PositionCase Cases[] = {
      R"(<action label="top1"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>
         <action label="top2"><wait>10</wait><fire><direction type="absolute">270</direction><speed>1</speed><bullet/></fire></action>)",
      62, {{382, 140}, {268, 140}}},
+    {"a top action's turn of the emitter runs on after its commands end: 180 to 90 by frame 11",
+     R"(<action label="topmove"><changeDirection><direction type="absolute">90</direction><term>10</term></changeDirection></action>
+        <action label="topshot"><wait>10</wait><fire><direction type="relative">0</direction><speed>1</speed><bullet/></fire></action>)",
+     11, {{321, 140}}},
     {"the barrage starts again 60 frames after its top action ended",
      R"(<action label="top"><fire><direction type="absolute">90</direction><speed>1</speed><bullet/></fire></action>)", 62,
      {{382, 140}, {322, 140}}},

@@ -10,7 +10,6 @@
 // COUNT lines "TILE X Y HEADING" (the bullets alive at the frame's end in pass order,
 // hexadecimal floating point, so that the text holds every bit). Exit code 1 with a line on
 // standard error when a file does not load.
-#include <bulletml/bulletmlerror.h>
 #include <bulletml/bulletmlparser.h>
 // after the parser's base class, which it does not include itself
 #include <bulletml/bulletmlparser-tinyxml.h>
@@ -73,9 +72,11 @@ struct World {
   long topsStart = 1;
 };
 
-class Runner : public BulletMLRunner {
+// The library's runner for one object of the frame: the emitter (shared by the top
+// actions) or a bullet.
+class LibraryRunner : public BulletMLRunner {
  public:
-  Runner(BulletMLState* state, World& world, Body& body, bool& vanished)
+  LibraryRunner(BulletMLState* state, World& world, Body& body, bool& vanished)
       : BulletMLRunner(state), w(world), b(body), gone(vanished) {}
 
   double getBulletDirection() override { return b.direction; }
@@ -108,37 +109,30 @@ struct Entry {
   int tile = 0;
   Body body{};
   double heading = 0.0;
-  std::unique_ptr<Runner> runner;
+  std::unique_ptr<LibraryRunner> runner;
 };
 
-void Spawn(World& w, BulletMLState* state, double direction, double speed) {
+// A shot from `from`: a new task at the tail, or nothing when the pool is full.
+void Spawn(World& w, const Body& from, BulletMLState* state, double direction, double speed) {
   if (w.slots >= PoolSlots) {
-    delete state;
+    delete state;  // not handed to a runner, so ours to free
     return;
   }
   w.slots += 1;
   auto e = std::make_unique<Entry>();
   const double d = Turned(direction);
-  e->body = Body{0, 0, d, speed, 0.0, 0.0};
+  e->body = Body{from.x, from.y, d, speed, 0.0, 0.0};
   e->heading = d * RadiansPerDegree;
   e->tile = state != nullptr ? 1 : 0;
   w.tasks.push_back(std::move(e));
   Entry& made = *w.tasks.back();
-  if (state != nullptr) made.runner = std::make_unique<Runner>(state, w, made.body, made.vanished);
+  if (state != nullptr) made.runner = std::make_unique<LibraryRunner>(state, w, made.body, made.vanished);
 }
 
-void Runner::createSimpleBullet(double direction, double speed) {
-  Spawn(w, nullptr, direction, speed);
-  w.tasks.back()->body.x = b.x;
-  w.tasks.back()->body.y = b.y;
-}
+void LibraryRunner::createSimpleBullet(double direction, double speed) { Spawn(w, b, nullptr, direction, speed); }
 
-void Runner::createBullet(BulletMLState* state, double direction, double speed) {
-  const std::size_t before = w.tasks.size();
-  Spawn(w, state, direction, speed);
-  if (w.tasks.size() == before) return;
-  w.tasks.back()->body.x = b.x;
-  w.tasks.back()->body.y = b.y;
+void LibraryRunner::createBullet(BulletMLState* state, double direction, double speed) {
+  Spawn(w, b, state, direction, speed);
 }
 
 void StartTops(World& w) {
@@ -150,7 +144,7 @@ void StartTops(World& w) {
     e->top = true;
     std::vector<BulletMLNode*> one{top};
     auto* state = new BulletMLState(w.parser, one, std::tr1::shared_ptr<BulletMLParameter>());
-    e->runner = std::make_unique<Runner>(state, w, w.emitter, e->vanished);
+    e->runner = std::make_unique<LibraryRunner>(state, w, w.emitter, e->vanished);
     w.tasks.push_back(std::move(e));
     w.runningTops += 1;
   }
@@ -223,9 +217,10 @@ int main(int argc, char** argv) {
     }
   }
   for (int a = 3; a < argc; ++a) {
+    // The parser outlives the runners, which point into its nodes.
+    std::unique_ptr<BulletMLParserTinyXML> parser;
     World w;
     w.rank = rank;
-    std::unique_ptr<BulletMLParserTinyXML> parser;
     try {
       parser = std::make_unique<BulletMLParserTinyXML>(argv[a]);
       parser->build();
