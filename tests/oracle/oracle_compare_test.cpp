@@ -2,7 +2,8 @@
 // next to this test): every bullet's tile, position and heading, bit for bit, at frames 60,
 // 200 and 600 and ranks 0, 0.5 and 1, for every noiz2sa barrage that does not use $rand,
 // and for one small barrage per convention the program takes from that library.
-// PATTERNBED_NOIZ2SA_FRAMES below 600 keeps only the frames within it and rank 0.5;
+// PATTERNBED_NOIZ2SA_FRAMES, which the sanitizer stage sets, keeps rank 0.5 and the frames
+// within it;
 // PATTERNBED_ORACLE_ONLY=TEXT compares only the noiz2sa files whose path holds TEXT.
 #include <spawn.h>
 #include <sys/wait.h>
@@ -143,7 +144,7 @@ TEST_F(OracleTest, EveryNoiz2saBarrageWithoutRandMatchesTheLibraryBitForBit) {
   if (const char* set = std::getenv("PATTERNBED_NOIZ2SA_FRAMES"); set != nullptr) {
     const long most = std::max(60, std::atoi(set));
     std::erase_if(frames, [&](long f) { return f > most; });
-    if (most < 600) ranks = {0.5};
+    ranks = {0.5};
   }
   Compare(files, ranks, frames);
 }
