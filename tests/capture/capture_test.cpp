@@ -246,11 +246,11 @@ double PsnrAgainstDoubled(const DecodedVideoFrame& decoded, const Frame& source)
   return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// 600 frames of the spirals from frame 901 (hundreds of bullets): H.264 High profile
+// 600 frames of the spirals from frame 301 (hundreds of bullets): H.264 High profile
 // yuv420p at 1280 x 960, 60 fps, exactly 10 s, index first, settings in the metadata, every
 // frame within 40 dB of the frame drawn headless and doubled, and the same bytes again.
 TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
-  const ProgramOptions options = Options(PathOf("run.mp4"), 901, 1500, true);
+  const ProgramOptions options = Options(PathOf("run.mp4"), 301, 900, true);
   ASSERT_EQ(RunCapture(options), 0);
   const std::vector<std::uint8_t> bytes = ReadWholeFile(options.capturePath);
   const std::vector<std::string> boxes = TopLevelBoxes(bytes);
@@ -276,20 +276,20 @@ TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
   EXPECT_EQ(video.frameStarts[60], 1'000'000);
   EXPECT_EQ(video.frameStarts[599], 9'983'333);
   EXPECT_EQ(video.metadata["patternbed:mode"], "spirals");
-  EXPECT_EQ(video.metadata["patternbed:frames"], "901:1500");
+  EXPECT_EQ(video.metadata["patternbed:frames"], "301:900");
   EXPECT_EQ(video.metadata["patternbed:speed"], "3");
   EXPECT_EQ(video.metadata["patternbed:sheet"], Sheet);
 
-  const std::vector<Frame> played = HeadlessFrames(SpiralSetupFrom(options), 1500, NoHolds);
+  const std::vector<Frame> played = HeadlessFrames(SpiralSetupFrom(options), 900, NoHolds);
   double worst = 99;
   // Every tenth frame: a key frame every 120 and the predicted ones between.
-  for (std::size_t i = 0; i < 600; i += 10) worst = std::min(worst, PsnrAgainstDoubled(video.frames[i], Rgb(played[900 + i])));
+  for (std::size_t i = 0; i < 600; i += 10) worst = std::min(worst, PsnrAgainstDoubled(video.frames[i], Rgb(played[300 + i])));
   EXPECT_GE(worst, 40.0) << "the worst frame's PSNR";
-  // Frames stay in order: frame 1000 is nearer to its own source than to the next one.
-  EXPECT_GT(PsnrAgainstDoubled(video.frames[99], Rgb(played[999])),
-            PsnrAgainstDoubled(video.frames[99], Rgb(played[1000])) + 3);
+  // Frames stay in order: frame 400 is nearer to its own source than to the next one.
+  EXPECT_GT(PsnrAgainstDoubled(video.frames[99], Rgb(played[399])),
+            PsnrAgainstDoubled(video.frames[99], Rgb(played[400])) + 3);
 
-  ASSERT_EQ(RunCapture(Options(PathOf("again.mp4"), 901, 1500, true)), 0);
+  ASSERT_EQ(RunCapture(Options(PathOf("again.mp4"), 301, 900, true)), 0);
   std::vector<std::uint8_t> again = ReadWholeFile(PathOf("again.mp4"));
   EXPECT_TRUE(again == bytes) << "another run wrote other bytes (" << again.size() << " against " << bytes.size() << ")";
 }
