@@ -10,7 +10,7 @@
 #include "barrage/barrage_program.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 #include "platform/imagefile/image_file.h"
 #include "shell/program.h"
 

@@ -1,5 +1,5 @@
 // Reading and replaying key logs.
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 
 #include <algorithm>
 #include <cerrno>

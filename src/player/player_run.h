@@ -1,0 +1,42 @@
+// The player in a running program: where it is, what it has taken, and the routines a
+// frame calls on it. A plain record, so that saving a running barrage saves the player.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "player/contact.h"
+#include "player/player.h"
+
+// Frames the player flashes after a hit.
+constexpr int HitFlashFrames = 30;
+
+struct PlayerRun {
+  int x = PlayerStartX;
+  int y = PlayerStartY;
+  bool focused = false;
+  ContactRadii radii;
+  std::int64_t hits = 0;           // bullets that hit, since start-up
+  std::int64_t grazes = 0;         // bullets that grazed, each once, since start-up
+  int flash = 0;                   // frames of flashing left, HitFlashFrames after a hit
+  std::int64_t frame = 0;          // frames moved since the last restart, counted from 1
+  std::int64_t firstHitFrame = 0;  // the frame of the first hit since the last restart; 0 for none
+};
+
+// The keys that move the player: the arrows, and either Shift for focus.
+PlayerInput PlayerInputOf(const std::uint8_t keys[KeyStateCount]);
+
+// Back to the start, not flashing, at frame 0 with no first hit (a restart); the counts stay.
+void RestartPlayer(PlayerRun& player);
+
+// One frame, before the bullets move: counts the frame, lets the flash run down, moves.
+void StepPlayer(PlayerRun& player, const PlayerInput& input);
+
+// Tests one bullet that has just moved this frame to (bx, by). A hit counts one hit, starts
+// the flash and returns true: the caller removes the bullet. A graze counts once per bullet,
+// for which `grazed` is the bullet's own flag, 0 until it grazes.
+bool TouchPlayer(PlayerRun& player, double bx, double by, std::int32_t& grazed);
+
+// Draws the player where it is: a bright ring the eye finds at once, with the hitbox as a
+// white dot while focused; it blinks while flashing.
+void DrawPlayer(const PlayerRun& player);
