@@ -18,7 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 #include "tasks/task_pool.h"
 
 namespace {
