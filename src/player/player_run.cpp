@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 constexpr int KeyUp = 0xC8;
@@ -14,6 +15,9 @@ constexpr int KeyRightShift = 0x36;
 
 // The ring's radius: a bullet sprite's half width, so it reads as a ship among bullets.
 constexpr int RingRadius = 9;
+// The status line sits between the field's border and the help lines.
+constexpr int StatusX = 80;
+constexpr int StatusY = 420;
 // While flashing the player shows for this many frames and hides for as many.
 constexpr int BlinkFrames = 3;
 
@@ -35,6 +39,11 @@ void DrawRing(int x, int y, int radius, ColorValue color) {
   }
 }
 }  // namespace
+
+ContactRadii RadiiOr(std::optional<double> hitbox, std::optional<double> bullet) {
+  const ContactRadii defaults;
+  return ContactRadii{hitbox.value_or(defaults.hitbox), bullet.value_or(defaults.bullet)};
+}
 
 PlayerInput PlayerInputOf(const std::uint8_t keys[KeyStateCount]) {
   return PlayerInput{keys[KeyLeft] != 0, keys[KeyRight] != 0, keys[KeyUp] != 0, keys[KeyDown] != 0,
@@ -73,6 +82,13 @@ bool TouchPlayer(PlayerRun& player, double bx, double by, std::int32_t& grazed) 
     default:
       return false;
   }
+}
+
+void DrawPlayerStatus(const PlayerRun& player, ColorValue color) {
+  // Fixed columns, so the numbers stay where the eye (and a test) looks for them.
+  const std::string first = player.firstHitFrame > 0 ? std::to_string(player.firstHitFrame) : "-";
+  DrawFormattedText(StatusX, StatusY, color, "hits %-6lld grazes %-6lld first hit %s",
+                    static_cast<long long>(player.hits), static_cast<long long>(player.grazes), first.c_str());
 }
 
 void DrawPlayer(const PlayerRun& player) {

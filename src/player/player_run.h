@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/platform.h"
 #include "player/contact.h"
@@ -23,6 +24,9 @@ struct PlayerRun {
   std::int64_t firstHitFrame = 0;  // the frame of the first hit since the last restart; 0 for none
 };
 
+// The radii asked for, each defaulting to ContactRadii's own.
+ContactRadii RadiiOr(std::optional<double> hitbox, std::optional<double> bullet);
+
 // The keys that move the player: the arrows, and either Shift for focus.
 PlayerInput PlayerInputOf(const std::uint8_t keys[KeyStateCount]);
 
@@ -36,6 +40,9 @@ void StepPlayer(PlayerRun& player, const PlayerInput& input);
 // the flash and returns true: the caller removes the bullet. A graze counts once per bullet,
 // for which `grazed` is the bullet's own flag, 0 until it grazes.
 bool TouchPlayer(PlayerRun& player, double bx, double by, std::int32_t& grazed);
+
+// The status line under the field: hits, grazes and the first hit's frame ("-" for none).
+void DrawPlayerStatus(const PlayerRun& player, ColorValue color);
 
 // Draws the player where it is: a bright ring the eye finds at once, with the hitbox as a
 // white dot while focused; it blinks while flashing.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 
 namespace {
 
