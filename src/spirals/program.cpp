@@ -57,10 +57,13 @@ bool DrawFrame() {
   FireEmitters();
   // 4. The keys tune the next frame's settings; the status text is drawn.
   RunControls(AngleStep, BulletSpeed, KeyStates);
-  if (PlayerOn) DrawPlayerStatus(SpiralPlayer, HudColor);
-  // 5. The meter, then every bullet, oldest first (each tested against the player as it moves).
+  // 5. The meter, then every bullet, oldest first (each tested against the player as it moves);
+  //    then the player over them, with this frame's counts.
   RunTasks();
-  if (PlayerOn) DrawPlayer(SpiralPlayer);
+  if (PlayerOn) {
+    DrawPlayer(SpiralPlayer);
+    DrawPlayerStatus(SpiralPlayer, HudColor);
+  }
   return true;
 }
 
