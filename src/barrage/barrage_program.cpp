@@ -13,6 +13,7 @@
 #include "bulletml/loader.h"
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
+#include "keylog/key_session.h"
 #include "spirals/loop_state.h"
 #include "tasks/task_extras.h"
 
@@ -57,6 +58,9 @@ void RestartBarrage() {
   TopsStartFrame = BarrageDocument.nodes.empty() ? 0 : 1;
   RunningTops = 0;
   RefusedShots = 0;
+  RestartPlayer(BarragePlayer);
+  TargetX = BarragePlayer.x;
+  TargetY = BarragePlayer.y;
 }
 
 void ReplaceBarrage(Document&& document) {
@@ -71,6 +75,7 @@ void StartBarrage(const ProgramOptions& options) {
   BarrageSeed = options.seed.value_or(DefaultSeed);
   Rank = options.rank.value_or(DefaultRank);
   SpeedScale = options.speedScale.value_or(DefaultSpeedScale);
+  BarragePlayer.radii = RadiiOr(options.hitbox, options.bulletRadius);
   BarrageRandom = SeededRandom(BarrageSeed);
   StartWatching(options.patternPath);
 }
@@ -82,26 +87,36 @@ void AdvanceBarrage() {
   RunTasksToNewTail();
 }
 
+void AdvancePlayedFrame(const PlayerInput& input) {
+  StepPlayer(BarragePlayer, input);
+  TargetX = BarragePlayer.x;
+  TargetY = BarragePlayer.y;
+  AdvanceBarrage();
+}
+
 bool DrawBarrageFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
-  // 2. The keyboard; Escape ends the loop before this frame runs or draws anything.
+  // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs or draws anything.
   std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
-  if (ReadKeyStates(BarrageKeys) != 0) return false;
+  if (ReadSessionKeys(BarrageKeys) != 0) return false;
   if (BarrageKeys[KeyEscape] != 0) return false;
   // 3. A saved pattern file replaces the barrage.
   PollWatchedPattern();
-  // 4. The keys tune the settings, move the target, restart, pause or step; the text is drawn.
+  // 4. The keys tune the settings, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
   DrawBarrageStatus();
-  DrawTarget();
-  // 5. The barrage's frame: the meter, the emitter's runners, then every bullet, oldest first.
+  // 5. The player moves, then the barrage's frame: the meter, the emitter's runners, then
+  //    every bullet, oldest first, each tested against the player as it moves. Paused, the
+  //    player stands too. The player is drawn over the bullets, with this frame's counts.
   if (!Paused || requests.step) {
-    AdvanceBarrage();
+    AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
   } else {
     DrawPausedTasks();
   }
+  DrawPlayer(BarragePlayer);
+  DrawPlayerStatus(BarragePlayer, HudColor);
   // 6. An error stays readable over the bullets.
   DrawBarrageError();
   return true;

@@ -11,6 +11,7 @@ double Rank = DefaultRank;
 double SpeedScale = DefaultSpeedScale;
 double TargetX = TargetStartX;
 double TargetY = TargetStartY;
+PlayerRun BarragePlayer;
 Mover Emitter{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
 RandomState BarrageRandom = SeededRandom(DefaultSeed);
 std::int64_t BarrageFrame = 0;
@@ -29,6 +30,7 @@ void ResetBarrageState() {
   SpeedScale = DefaultSpeedScale;
   TargetX = TargetStartX;
   TargetY = TargetStartY;
+  BarragePlayer = PlayerRun{};
   Emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
   BarrageRandom = SeededRandom(DefaultSeed);
   BarrageFrame = 0;

@@ -10,16 +10,16 @@
 #include "bulletml/random.h"
 #include "bulletml/runner.h"
 #include "platform/platform.h"
+#include "player/player_run.h"
 #include "tasks/task_pool.h"
 
 // Where the emitter sits and faces; it never moves.
 constexpr double BarrageEmitterX = 320.0;
 constexpr double BarrageEmitterY = 140.0;
 constexpr double EmitterDirection = 180.0;
-// Where the target starts, and how far the arrows move it each frame.
-constexpr double TargetStartX = 320.0;
-constexpr double TargetStartY = 360.0;
-constexpr double TargetStep = 2.0;
+// Where the target that `aim` means starts: the player's start.
+constexpr double TargetStartX = PlayerStartX;
+constexpr double TargetStartY = PlayerStartY;
 // The live settings' starting values, steps and limits.
 constexpr double DefaultRank = 0.5;
 constexpr double DefaultSpeedScale = 1.0;
@@ -38,8 +38,9 @@ extern Document BarrageDocument;  // the running barrage; no nodes before the fi
 extern std::uint32_t BarrageSeed;
 extern double Rank;
 extern double SpeedScale;
-extern double TargetX;
+extern double TargetX;                   // the player's centre, as the runners read it
 extern double TargetY;
+extern PlayerRun BarragePlayer;
 extern Mover Emitter;
 extern RandomState BarrageRandom;
 extern std::int64_t BarrageFrame;        // frames run since the barrage (re)started; 0 before the first

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "barrage/barrage_program.h"
+#include "barrage/barrage_state.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
 #include "keylog/key_log.h"
@@ -116,7 +117,7 @@ CaptureInputs DigestInputs(const ProgramOptions& options) {
 
 // The player the run played, or null when it had none.
 const PlayerRun* PlayedPlayer(const ProgramOptions& options) {
-  if (!options.patternPath.empty()) return nullptr;
+  if (!options.patternPath.empty()) return &BarragePlayer;
   return options.player ? &SpiralPlayer : nullptr;
 }
 

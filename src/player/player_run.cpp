@@ -6,13 +6,6 @@
 #include <string>
 
 namespace {
-constexpr int KeyUp = 0xC8;
-constexpr int KeyDown = 0xD0;
-constexpr int KeyLeft = 0xCB;
-constexpr int KeyRight = 0xCD;
-constexpr int KeyLeftShift = 0x2A;
-constexpr int KeyRightShift = 0x36;
-
 // The ring's radius: a bullet sprite's half width, so it reads as a ship among bullets.
 constexpr int RingRadius = 9;
 // The status line sits between the field's border and the help lines.

@@ -9,6 +9,14 @@
 #include "player/contact.h"
 #include "player/player.h"
 
+// The player's keys, PC set-1 scan codes: the arrows (extended codes) and both Shifts.
+constexpr int KeyUp = 0xC8;
+constexpr int KeyDown = 0xD0;
+constexpr int KeyLeft = 0xCB;
+constexpr int KeyRight = 0xCD;
+constexpr int KeyLeftShift = 0x2A;
+constexpr int KeyRightShift = 0x36;
+
 // Frames the player flashes after a hit.
 constexpr int HitFlashFrames = 30;
 
