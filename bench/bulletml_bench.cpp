@@ -11,6 +11,7 @@
 #include <string>
 
 #include "barrage/barrage_program.h"
+#include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
 #include "bullets/bullet.h"
 #include "full_pool.h"
@@ -24,17 +25,19 @@
 namespace {
 
 // One seed bullet waits a frame (so that the top runner's slot is free again), then fires
-// 9,998 bullets downwards and to the sides; each slows to a stop over 60 frames, spread
-// over the field, and then runs a change of speed every frame for ever. The seed keeps
-// running too. So the pool holds the meter and 9,999 bullets, every one with a runner.
-const char* const Barrage = R"(<?xml version="1.0" ?>
+// COUNT bullets (9,998 for the full pool) downwards and to the sides; each slows to a stop
+// over 60 frames, spread over the field, and then runs a change of speed every frame for
+// ever. The seed keeps running too. So the full pool holds the meter and 9,999 bullets,
+// every one with a runner.
+const char* const FullPoolPattern = R"(<?xml version="1.0" ?>
 <bulletml>
 <action label="top">
   <fire><direction type="absolute">180</direction><speed>0</speed><bulletRef label="seed"/></fire>
+  <wait>TOPWAIT</wait>
 </action>
 <bullet label="seed"><action>
   <wait>1</wait>
-  <repeat><times>9998</times><action>
+  <repeat><times>COUNT</times><action>
     <fire><direction type="absolute">90+$rand*180</direction><speed>0.5+$rand*5</speed><bulletRef label="spread"/></fire>
   </action></repeat>
   <repeat><times>1000000</times><action><wait>1</wait></action></repeat>
@@ -48,10 +51,17 @@ const char* const Barrage = R"(<?xml version="1.0" ?>
 </bulletml>
 )";
 
-void BM_BulletMLFullPool(benchmark::State& state) {
+// Writes the pattern with a seed that fires `spread` bullets and runs it until they have
+// spread out; the pool then holds the meter, the seed and `spread` bullets, all running.
+// The top action ends at once, as the full pool wants (its restart's seed is refused), or
+// holds its slot for ever, so that a smaller barrage does not start again.
+std::filesystem::path StartSpreadBarrage(int spread, bool topWaits) {
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("patternbed-bench-" + std::to_string(getpid()) + ".xml");
-  std::ofstream(path) << Barrage;
+  std::string text = FullPoolPattern;
+  text.replace(text.find("COUNT"), 5, std::to_string(spread));
+  text.replace(text.find("TOPWAIT"), 7, topWaits ? "1000000" : "0");
+  std::ofstream(path) << text;
   StartBenchHeadless();
   ProgramOptions options;
   options.patternPath = path.string();
@@ -60,10 +70,15 @@ void BM_BulletMLFullPool(benchmark::State& state) {
     DrawBarrageFrame();
     Headless.clock += 16;
   }
-  if (LiveBulletCount != TaskSlotCount - 1 || !ShownError.empty()) {
+  if (LiveBulletCount != spread + 1 || !ShownError.empty()) {
     std::fprintf(stderr, "the barrage holds %d bullets: %s\n", static_cast<int>(LiveBulletCount), ShownError.c_str());
     std::exit(1);
   }
+  return path;
+}
+
+void BM_BulletMLFullPool(benchmark::State& state) {
+  const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
   for (auto _ : state) {
     DrawBarrageFrame();
     Headless.clock += 16;
@@ -74,5 +89,22 @@ void BM_BulletMLFullPool(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_BulletMLFullPool)->Unit(benchmark::kMillisecond);
+
+// Saving and restoring the whole running barrage: the analyser's step back in time. The
+// argument is the bullets held, every one running its own action.
+void BM_BarrageSaveRestore(benchmark::State& state) {
+  const int bullets = static_cast<int>(state.range(0));
+  const std::filesystem::path path = StartSpreadBarrage(bullets - 1, bullets < TaskSlotCount - 1);
+  BarrageSnapshot snapshot;
+  SaveBarrage(snapshot);
+  for (auto _ : state) {
+    SaveBarrage(snapshot);
+    RestoreBarrage(snapshot);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_BarrageSaveRestore)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

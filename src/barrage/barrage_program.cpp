@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "barrage/barrage_controls.h"
@@ -43,6 +44,16 @@ void DrawPausedTasks() {
     }
   }
 }
+
+// A good load replaces the barrage; a failed one keeps what runs and shows why.
+void TakeWatchResult(WatchResult result, Document& loaded, const std::string& error) {
+  if (result == WatchResult::Loaded) {
+    ClearShownError();
+    ReplaceBarrage(std::move(loaded));
+  } else if (result == WatchResult::Failed) {
+    ShowError(error);
+  }
+}
 }  // namespace
 
 bool CheckPatternFile(const std::string& path, std::string& error) {
@@ -52,45 +63,50 @@ bool CheckPatternFile(const std::string& path, std::string& error) {
 
 void RestartBarrage() {
   ClearBarrageTasks();
-  BarrageRandom = SeededRandom(BarrageSeed);
-  Emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
-  BarrageFrame = 0;
-  TopsStartFrame = BarrageDocument.nodes.empty() ? 0 : 1;
-  RunningTops = 0;
-  RefusedShots = 0;
-  RestartPlayer(BarragePlayer);
-  TargetX = BarragePlayer.x;
-  TargetY = BarragePlayer.y;
+  Barrage.random = SeededRandom(Barrage.seed);
+  Barrage.emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
+  Barrage.frame = 0;
+  Barrage.topsStartFrame = Barrage.document->nodes.empty() ? 0 : 1;
+  Barrage.runningTops = 0;
+  Barrage.refusedShots = 0;
+  Barrage.targetRead = false;
+  RestartPlayer(Barrage.player);
+  Barrage.targetX = Barrage.player.x;
+  Barrage.targetY = Barrage.player.y;
 }
 
 void ReplaceBarrage(Document&& document) {
   // The old bullets' runners point into the old document: they end before it does.
   ClearBarrageTasks();
-  BarrageDocument = std::move(document);
+  Barrage.document = std::make_shared<const Document>(std::move(document));
   RestartBarrage();
 }
 
 void StartBarrage(const ProgramOptions& options) {
   ResetBarrageState();
-  BarrageSeed = options.seed.value_or(DefaultSeed);
-  Rank = options.rank.value_or(DefaultRank);
-  SpeedScale = options.speedScale.value_or(DefaultSpeedScale);
-  BarragePlayer.radii = RadiiOr(options.hitbox, options.bulletRadius);
-  BarrageRandom = SeededRandom(BarrageSeed);
+  Barrage.seed = options.seed.value_or(DefaultSeed);
+  Barrage.rank = options.rank.value_or(DefaultRank);
+  Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
+  Barrage.player.radii = RadiiOr(options.hitbox, options.bulletRadius);
+  Barrage.random = SeededRandom(Barrage.seed);
   StartWatching(options.patternPath);
+  Document loaded;
+  std::string error;
+  TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
 }
 
 void AdvanceBarrage() {
-  BarrageFrame += 1;
+  Barrage.frame += 1;
   PrepareBarrageWorld();
-  if (TopsStartFrame != 0 && BarrageFrame == TopsStartFrame) StartTopRunners();
+  if (Barrage.topsStartFrame != 0 && Barrage.frame == Barrage.topsStartFrame) StartTopRunners();
   RunTasksToNewTail();
+  if (BarrageWorld.targetRead) Barrage.targetRead = true;
 }
 
 void AdvancePlayedFrame(const PlayerInput& input) {
-  StepPlayer(BarragePlayer, input);
-  TargetX = BarragePlayer.x;
-  TargetY = BarragePlayer.y;
+  StepPlayer(Barrage.player, input);
+  Barrage.targetX = Barrage.player.x;
+  Barrage.targetY = Barrage.player.y;
   AdvanceBarrage();
 }
 
@@ -102,7 +118,11 @@ bool DrawBarrageFrame() {
   if (ReadSessionKeys(BarrageKeys) != 0) return false;
   if (BarrageKeys[KeyEscape] != 0) return false;
   // 3. A saved pattern file replaces the barrage.
-  PollWatchedPattern();
+  {
+    Document loaded;
+    std::string error;
+    TakeWatchResult(PollWatchedPattern(loaded, error), loaded, error);
+  }
   // 4. The keys tune the settings, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
@@ -110,13 +130,13 @@ bool DrawBarrageFrame() {
   // 5. The player moves, then the barrage's frame: the meter, the emitter's runners, then
   //    every bullet, oldest first, each tested against the player as it moves. Paused, the
   //    player stands too. The player is drawn over the bullets, with this frame's counts.
-  if (!Paused || requests.step) {
+  if (!Barrage.paused || requests.step) {
     AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
   } else {
     DrawPausedTasks();
   }
-  DrawPlayer(BarragePlayer);
-  DrawPlayerStatus(BarragePlayer, HudColor);
+  DrawPlayer(Barrage.player);
+  DrawPlayerStatus(Barrage.player, HudColor);
   // 6. An error stays readable over the bullets.
   DrawBarrageError();
   return true;

@@ -34,7 +34,7 @@ void AdvanceBarrage();
 
 // One played frame, as the loop runs it when not paused: the player moves by `input` (and
 // `aim` aims at its new centre), then AdvanceBarrage, which tests each bullet against it as
-// the bullet moves. A hit bullet is removed and counted in BarragePlayer. This is how a
+// the bullet moves. A hit bullet is removed and counted in Barrage.player. This is how a
 // program other than the window (the analyser, a test) drives the player without keys.
 void AdvancePlayedFrame(const PlayerInput& input);
 

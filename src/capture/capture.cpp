@@ -117,7 +117,7 @@ CaptureInputs DigestInputs(const ProgramOptions& options) {
 
 // The player the run played, or null when it had none.
 const PlayerRun* PlayedPlayer(const ProgramOptions& options) {
-  if (!options.patternPath.empty()) return &BarragePlayer;
+  if (!options.patternPath.empty()) return &Barrage.player;
   return options.player ? &SpiralPlayer : nullptr;
 }
 

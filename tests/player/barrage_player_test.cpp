@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "barrage/barrage_controls.h"
+#include "barrage/barrage_snapshot.h"
 #include "bulletml/barrage_fixture.h"
 #include "platform/raster/images.h"
 #include "spirals/loop_state.h"
@@ -68,9 +69,9 @@ TEST_F(PlayerInBarrage, AShotHitsOrGrazesInTheFrameItIsFired) {
     held.clear();
     Start(Write("s.xml", Shot(c.speed)));
     Frame();
-    EXPECT_EQ(BarragePlayer.hits, c.hits) << "speed " << c.speed;
-    EXPECT_EQ(BarragePlayer.grazes, c.grazes) << "speed " << c.speed;
-    EXPECT_EQ(BarragePlayer.firstHitFrame, c.hits == 1 ? 1 : 0) << "speed " << c.speed;
+    EXPECT_EQ(Barrage.player.hits, c.hits) << "speed " << c.speed;
+    EXPECT_EQ(Barrage.player.grazes, c.grazes) << "speed " << c.speed;
+    EXPECT_EQ(Barrage.player.firstHitFrame, c.hits == 1 ? 1 : 0) << "speed " << c.speed;
     // A hit bullet is removed before it is drawn; any other bullet shows.
     EXPECT_EQ(GreenPixels() > 0, c.hits == 0) << "speed " << c.speed;
     EXPECT_EQ(Bullets().size(), c.hits == 1 ? 0u : 1u) << "speed " << c.speed;
@@ -92,7 +93,7 @@ TEST_F(PlayerInBarrage, OtherRadiiMoveBothEdges) {
     options.bulletRadius = 3.0;
     Start(Write("s.xml", Shot(speed)), options);
     Frame();
-    EXPECT_EQ(std::make_pair(static_cast<int>(BarragePlayer.hits), static_cast<int>(BarragePlayer.grazes)), want)
+    EXPECT_EQ(std::make_pair(static_cast<int>(Barrage.player.hits), static_cast<int>(Barrage.player.grazes)), want)
         << "speed " << speed;
   }
 }
@@ -108,9 +109,9 @@ TEST_F(PlayerInBarrage, ThePlayerMovesBeforeTheBulletsAreTested) {
     if (key != 0) held[1] = {key};
     Start(Write("s.xml", Shot("226")));
     Frame();
-    EXPECT_EQ(std::make_pair(static_cast<int>(BarragePlayer.hits), static_cast<int>(BarragePlayer.grazes)), want)
+    EXPECT_EQ(std::make_pair(static_cast<int>(Barrage.player.hits), static_cast<int>(Barrage.player.grazes)), want)
         << "key " << key;
-    EXPECT_EQ(BarragePlayer.y, key == KeyDown ? 364 : key == KeyUp ? 356 : 360);
+    EXPECT_EQ(Barrage.player.y, key == KeyDown ? 364 : key == KeyUp ? 356 : 360);
   }
 }
 
@@ -123,10 +124,10 @@ TEST_F(PlayerInBarrage, AimAimsAtThePlayersNewCentre) {
   Start(Write("a.xml", Pattern(R"(<action label="top"><wait>9</wait><fire><direction type="aim">0</direction>
     <speed>229.50679774997897</speed><bullet/></fire></action>)")));
   Frames(10);
-  EXPECT_EQ(BarragePlayer.x, 280);
-  EXPECT_EQ(BarragePlayer.hits, 1);
-  EXPECT_EQ(BarragePlayer.grazes, 0);
-  EXPECT_EQ(BarragePlayer.firstHitFrame, 10);
+  EXPECT_EQ(Barrage.player.x, 280);
+  EXPECT_EQ(Barrage.player.hits, 1);
+  EXPECT_EQ(Barrage.player.grazes, 0);
+  EXPECT_EQ(Barrage.player.firstHitFrame, 10);
 }
 
 TEST_F(PlayerInBarrage, ABulletGrazesOnceHoweverLongItStaysClose) {
@@ -139,8 +140,8 @@ TEST_F(PlayerInBarrage, ABulletGrazesOnceHoweverLongItStaysClose) {
   Frames(60);
   ASSERT_EQ(Bullets().size(), 2u);
   EXPECT_EQ(Bullets()[0]->mover.y, 345.0);
-  EXPECT_EQ(BarragePlayer.grazes, 2);
-  EXPECT_EQ(BarragePlayer.hits, 0);
+  EXPECT_EQ(Barrage.player.grazes, 2);
+  EXPECT_EQ(Barrage.player.hits, 0);
 }
 
 TEST_F(PlayerInBarrage, AHitFlashesThirtyFramesAndThePlayerPlaysOn) {
@@ -149,15 +150,15 @@ TEST_F(PlayerInBarrage, AHitFlashesThirtyFramesAndThePlayerPlaysOn) {
     <fire><direction type="absolute">180</direction><speed>220</speed><bullet/></fire><wait>40</wait>
     <fire><direction type="absolute">180</direction><speed>220</speed><bullet/></fire></action>)")));
   Frame();
-  EXPECT_EQ(BarragePlayer.flash, 30);
+  EXPECT_EQ(Barrage.player.flash, 30);
   Frames(29);  // frame 30: the 30th frame of flashing
-  EXPECT_EQ(BarragePlayer.flash, 1);
+  EXPECT_EQ(Barrage.player.flash, 1);
   Frame();
-  EXPECT_EQ(BarragePlayer.flash, 0);
+  EXPECT_EQ(Barrage.player.flash, 0);
   Frames(10);  // frame 41
-  EXPECT_EQ(BarragePlayer.hits, 2);
-  EXPECT_EQ(BarragePlayer.firstHitFrame, 1) << "the first hit since the last restart";
-  EXPECT_EQ(BarragePlayer.flash, 30);
+  EXPECT_EQ(Barrage.player.hits, 2);
+  EXPECT_EQ(Barrage.player.firstHitFrame, 1) << "the first hit since the last restart";
+  EXPECT_EQ(Barrage.player.flash, 30);
 }
 
 TEST_F(PlayerInBarrage, PausedThePlayerStandsAndARestartPutsItBackKeepingTheCounts) {
@@ -166,32 +167,61 @@ TEST_F(PlayerInBarrage, PausedThePlayerStandsAndARestartPutsItBackKeepingTheCoun
   held[2] = {KeySpace, KeyLeft};  // pauses in frame 2: the player does not move
   held[3] = {KeyLeft};
   Frames(3);
-  EXPECT_EQ(BarragePlayer.x, 316);
-  EXPECT_EQ(BarrageFrame, 1);
+  EXPECT_EQ(Barrage.player.x, 316);
+  EXPECT_EQ(Barrage.frame, 1);
   held[4] = {KeySpace, KeyRight};  // resumes: moves in frame 4 and 5
   held[5] = {KeyRight};
   Frames(2);
-  EXPECT_EQ(BarragePlayer.x, 324);
-  EXPECT_EQ(BarrageFrame, 3);
-  EXPECT_EQ(BarragePlayer.hits, 1) << "the shot of barrage frame 3 lands 4 px off";
-  EXPECT_EQ(BarragePlayer.firstHitFrame, 3);
+  EXPECT_EQ(Barrage.player.x, 324);
+  EXPECT_EQ(Barrage.frame, 3);
+  EXPECT_EQ(Barrage.player.hits, 1) << "the shot of barrage frame 3 lands 4 px off";
+  EXPECT_EQ(Barrage.player.firstHitFrame, 3);
   held[6] = {KeyR};
   Frame();
-  EXPECT_EQ(std::make_pair(BarragePlayer.x, BarragePlayer.y), std::make_pair(320, 360));
-  EXPECT_EQ(BarragePlayer.firstHitFrame, 0);
-  EXPECT_EQ(BarragePlayer.flash, 0);
-  EXPECT_EQ(BarragePlayer.hits, 1) << "the counts run on";
+  EXPECT_EQ(std::make_pair(Barrage.player.x, Barrage.player.y), std::make_pair(320, 360));
+  EXPECT_EQ(Barrage.player.firstHitFrame, 0);
+  EXPECT_EQ(Barrage.player.flash, 0);
+  EXPECT_EQ(Barrage.player.hits, 1) << "the counts run on";
 }
 
 TEST_F(PlayerInBarrage, AdvancePlayedFrameDrivesThePlayerWithoutKeys) {
   Start(Write("d.xml", Shot("226", 2)));
   AdvancePlayedFrame(PlayerInput{false, false, false, true, true});  // focused down: 2 px
-  EXPECT_EQ(BarragePlayer.y, 362);
+  EXPECT_EQ(Barrage.player.y, 362);
   AdvancePlayedFrame(PlayerInput{false, false, false, true, false});  // down: 4 px, then the shot lands 0 px off
-  EXPECT_EQ(BarragePlayer.y, 366);
-  EXPECT_EQ(BarragePlayer.hits, 1);
-  EXPECT_EQ(BarragePlayer.firstHitFrame, 2);
-  EXPECT_EQ(BarrageFrame, 2);
+  EXPECT_EQ(Barrage.player.y, 366);
+  EXPECT_EQ(Barrage.player.hits, 1);
+  EXPECT_EQ(Barrage.player.firstHitFrame, 2);
+  EXPECT_EQ(Barrage.frame, 2);
+}
+
+TEST_F(PlayerInBarrage, ASavedBarrageHoldsThePlayerAndRunsOnTheSame) {
+  // Shots on the start in frames 1, 6, 11, ...: frame 1's lands 4 px from the player, who
+  // has moved right (a hit); frame 6's 16 px off (a graze); back on the start from frame 10,
+  // the shots of frames 11, 16, 21 and 26 hit.
+  Start(Write("p.xml", Pattern(R"(<action label="top"><repeat><times>100</times><action>
+    <fire><direction type="absolute">180</direction><speed>220</speed><bullet/></fire><wait>5</wait>
+    </action></repeat></action>)")));
+  for (int f = 0; f < 5; ++f) AdvancePlayedFrame(PlayerInput{false, true, false, false, false});
+  ASSERT_EQ(Barrage.player.x, 340);
+  BarrageSnapshot saved;
+  SaveBarrage(saved);
+  const auto play = [] {
+    for (int f = 0; f < 5; ++f) AdvancePlayedFrame(PlayerInput{true, false, false, false, false});
+    for (int f = 0; f < 20; ++f) AdvancePlayedFrame(PlayerInput{});
+    return std::vector<std::int64_t>{Barrage.player.x,     Barrage.player.y,    Barrage.player.hits,
+                                     Barrage.player.grazes, Barrage.player.flash, Barrage.player.firstHitFrame,
+                                     Barrage.player.frame};
+  };
+  const std::vector<std::int64_t> first = play();
+  EXPECT_EQ(first[2], 5);
+  EXPECT_EQ(first[3], 1);
+  RestoreBarrage(saved);
+  EXPECT_EQ(Barrage.player.x, 340);
+  EXPECT_EQ(Barrage.player.hits, 1);
+  EXPECT_EQ(Barrage.player.grazes, 0);
+  EXPECT_EQ(Barrage.player.frame, 5);
+  EXPECT_EQ(play(), first);
 }
 
 }  // namespace
