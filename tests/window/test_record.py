@@ -23,7 +23,7 @@ AIMED = (HEADER + '<action label="top"><repeat><times>100000</times><action>\n'
          '<wait>6</wait></action></repeat></action>\n</bulletml>\n')
 STATUS_Y = 420
 HITS_X = 80 + 5 * 8  # "hits " then the count in 6 cells
-PLAYER_RING = 0x00FFFF
+PLAYER_RINGS = {0x00FFFF, 0xFF4040}  # as ever, and while flashing after a hit
 FIELD = checks.INSIDE_FIELD
 X0, Y0, X1, Y1 = checks.FPS_LINE
 
@@ -48,7 +48,7 @@ def png_pixels(data):
 def ring_box(shot):
     """The box around the player's ring pixels in the field, or None."""
     points = [(x, y) for y in range(FIELD[1], FIELD[3]) for x in range(FIELD[0], FIELD[2])
-              if shot.pixel(x, y) == PLAYER_RING]
+              if shot.pixel(x, y) in PLAYER_RINGS]
     if not points:
         return None
     xs, ys = [p[0] for p in points], [p[1] for p in points]
