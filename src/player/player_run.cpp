@@ -87,7 +87,7 @@ void DrawPlayerStatus(const PlayerRun& player, ColorValue color) {
 void DrawPlayer(const PlayerRun& player) {
   // Counting down from HitFlashFrames: shown for BlinkFrames, hidden for as many, and so on.
   if (player.flash > 0 && ((HitFlashFrames - player.flash) / BlinkFrames) % 2 == 1) return;
-  const ColorValue ring = player.flash > 0 ? RgbColor(255, 64, 64) : RgbColor(0, 255, 255);
+  const ColorValue ring = player.flash > 0 ? RgbColor(255, 64, 64) : RgbColor(255, 255, 0);
   DrawRing(player.x, player.y, RingRadius, ring);
   DrawRing(player.x, player.y, RingRadius - 1, ring);
   // A notch above the centre, so the ring reads as a ship facing up the field.

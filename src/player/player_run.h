@@ -52,6 +52,7 @@ bool TouchPlayer(PlayerRun& player, double bx, double by, std::int32_t& grazed);
 // The status line under the field: hits, grazes and the first hit's frame ("-" for none).
 void DrawPlayerStatus(const PlayerRun& player, ColorValue color);
 
-// Draws the player where it is: a bright ring the eye finds at once, with the hitbox as a
-// white dot while focused; it blinks while flashing.
+// Draws the player where it is: a yellow ring, a colour no bullet of the sheet has, so the
+// eye finds it at once, with the hitbox as a white dot while focused; red and blinking
+// while it flashes.
 void DrawPlayer(const PlayerRun& player);

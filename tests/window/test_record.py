@@ -23,7 +23,7 @@ AIMED = (HEADER + '<action label="top"><repeat><times>100000</times><action>\n'
          '<wait>6</wait></action></repeat></action>\n</bulletml>\n')
 STATUS_Y = 420
 HITS_X = 80 + 5 * 8  # "hits " then the count in 6 cells
-PLAYER_RINGS = {0x00FFFF, 0xFF4040}  # as ever, and while flashing after a hit
+PLAYER_RINGS = {0xFFFF00, 0xFF4040}  # as ever, and while flashing after a hit
 FIELD = checks.INSIDE_FIELD
 X0, Y0, X1, Y1 = checks.FPS_LINE
 
