@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   if (!options.capturePath.empty()) return RunCapture(options);
   // The keys to replay and the recording's path are checked before the window opens.
   std::string error;
-  if (!StartKeySession(options.keysPath, options.recordPath, error)) {
+  const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
+  if (!StartKeySession(options.keysPath, options.recordPath, {options.patternPath, sheet}, error)) {
     std::fprintf(stderr, "patternbed: %s\n", error.c_str());
     return UsageExitCode;
   }

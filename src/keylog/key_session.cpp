@@ -21,7 +21,8 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
 }
 }  // namespace
 
-bool StartKeySession(const std::string& keysPath, const std::string& recordPath, std::string& error) {
+bool StartKeySession(const std::string& keysPath, const std::string& recordPath, const std::vector<std::string>& reads,
+                     std::string& error) {
   Session = KeySession{};
   if (!keysPath.empty()) {
     if (!ReadKeyLog(keysPath, Session.replayLog, error)) return false;
@@ -33,9 +34,13 @@ bool StartKeySession(const std::string& keysPath, const std::string& recordPath,
     OutputFile probe;
     if (!CreateOutputFile(recordPath, probe, error)) return false;
     DiscardOutputFile(probe);
-    if (!keysPath.empty() && SameExistingFile(keysPath, recordPath)) {
-      error = "'" + recordPath + "' is the key log being replayed; record to another name";
-      return false;
+    std::vector<std::string> inputs = reads;
+    inputs.push_back(keysPath);
+    for (const std::string& input : inputs) {
+      if (!input.empty() && SameExistingFile(input, recordPath)) {
+        error = "'" + recordPath + "' is a file the program reads; record to another name";
+        return false;
+      }
     }
     Session.recording = true;
     Session.recordPath = recordPath;

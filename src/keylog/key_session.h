@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "keylog/key_log.h"
 #include "platform/platform.h"
@@ -22,9 +23,11 @@ struct KeySession {
 extern KeySession Session;
 
 // Start-up, before the window opens: reads the log to replay and makes sure the recording's
-// path can be written (a file is created beside it and removed). False with one line
-// ("FILE: reason" or "FILE:LINE: what is wrong") when either cannot be done.
-bool StartKeySession(const std::string& keysPath, const std::string& recordPath, std::string& error);
+// path can be written (a file is created beside it and removed) and is none of the files
+// the program reads (`reads`: the pattern, the sheet). False with one line ("FILE: reason"
+// or "FILE:LINE: what is wrong") when any of that fails.
+bool StartKeySession(const std::string& keysPath, const std::string& recordPath, const std::vector<std::string>& reads,
+                     std::string& error);
 
 // Once a frame, in place of ReadKeyStates: the keyboard, or the replayed log with the
 // keyboard's Escape, which still quits; recorded when recording. Returns what
