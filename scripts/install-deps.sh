@@ -15,7 +15,7 @@ if [ "${1:-}" = "--test" ]; then
     xvfb xauth openbox xdotool x11-xkb-utils x11-utils x11-apps
     python3 procps
     fonts-noto-cjk fonts-dejavu-core strace libx11-6 libxdamage1
-    noiz2sa-data
+    noiz2sa-data libbulletml-dev
     webp
   )
 fi

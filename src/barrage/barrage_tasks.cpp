@@ -62,8 +62,7 @@ void UpdateBarrageBullet(Task* task) {
       default: break;
     }
     const Runner& r = RunnerOf(task);
-    if (r.depth == 0 && r.direction.left == 0 && r.speed.left == 0 && r.accelX.left == 0 && r.accelY.left == 0)
-      b->active = 0;
+    if (r.depth == 0 && !ChangesInProgress(r)) b->active = 0;
   }
   if (m.direction != b->cachedDirection) {
     const double radians = m.direction * RadiansPerDegree;
@@ -122,6 +121,8 @@ void UpdateTopRunner(Task* task) {
   Barrage.emitter.x = BarrageEmitterX;
   Barrage.emitter.y = BarrageEmitterY;
   if (result == RunnerResult::Running) return;
+  // A finished top action ends once its turns and changes of the emitter have run out.
+  if (result == RunnerResult::Finished && ChangesInProgress(RunnerOf(task))) return;
   if (result == RunnerResult::Overrun) ReportOverrun(line);
   task->update = ReleaseUncountedTask;
   Barrage.runningTops -= 1;

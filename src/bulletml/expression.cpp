@@ -157,7 +157,7 @@ double EvaluateExpression(const ExprStep* program, Expression expression, const 
     switch (step->op) {
       case ExprOp::Number: stack[top++] = step->number; break;
       case ExprOp::Param:
-        stack[top++] = step->param <= context.paramCount ? context.params[step->param - 1] : 0.0;
+        stack[top++] = step->param <= context.paramCount ? context.params[step->param - 1] : 1.0;
         break;
       case ExprOp::Rand: stack[top++] = context.random(context.randomState); break;
       case ExprOp::Rank: stack[top++] = context.rank; break;

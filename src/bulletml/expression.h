@@ -28,7 +28,7 @@ constexpr int MaxParamNumber = 16;         // $1 .. $16
 // What an expression reads while it runs.
 struct ExprContext {
   const double* params;  // params[0] is $1
-  int paramCount;        // $k with k > paramCount reads 0
+  int paramCount;        // $k with k > paramCount reads 1, as the original library reads it
   double rank;
   // Draws the next $rand value in [0, 1).
   double (*random)(void* state);

@@ -20,6 +20,20 @@ double Turned(double degrees) {
   return d >= 360.0 ? 0.0 : d;
 }
 
+// A direction taken into [0, 360] by whole turns (360 stays 360, and so does a larger
+// multiple of it), for the shorter way round of a changeDirection.
+double WithinTurn(double degrees) {
+  if (degrees > 360.0) {
+    const double d = std::fmod(degrees, 360.0);
+    return d == 0.0 ? 360.0 : d;
+  }
+  if (degrees < 0.0) {
+    const double d = std::fmod(degrees, 360.0);
+    return d < 0.0 ? d + 360.0 : 0.0;
+  }
+  return degrees;
+}
+
 // A count of frames or rounds from an expression: whole, at least `low`.
 std::int32_t Count(double value, std::int32_t low) {
   const double whole = std::floor(value);
@@ -93,19 +107,20 @@ struct Step {
       bulletParams = refParams;
       bullet = &At(bullet->target);
     }
-    // The fire's own direction and speed come before the bullet's; without either it aims.
+    // The bullet's own direction and speed come before the fire's; without either it aims.
+    // A sequence with no earlier shot in this runner aims, at speed 1, its value unused.
     double direction = 0.0;
     bool aims = true;
     if (fire->direction != NoNode || bullet->direction != NoNode) {
-      const bool own = fire->direction != NoNode;
-      const std::int32_t node = own ? fire->direction : bullet->direction;
-      const double v = own ? Eval(node, params, count) : Eval(node, bulletParams, bulletCount);
-      aims = At(node).type == ValueType::Aim;
+      const bool own = bullet->direction != NoNode;
+      const std::int32_t node = own ? bullet->direction : fire->direction;
+      const double v = own ? Eval(node, bulletParams, bulletCount) : Eval(node, params, count);
+      aims = At(node).type == ValueType::Aim || (At(node).type == ValueType::Sequence && !r.fired);
       switch (At(node).type) {
         case ValueType::Aim: direction = v; break;
         case ValueType::Absolute: direction = v; break;
         case ValueType::Relative: direction = self.direction + v; break;
-        case ValueType::Sequence: direction = r.previousDirection + v; break;
+        case ValueType::Sequence: direction = r.fired ? r.previousDirection + v : 0.0; break;
       }
     }
     if (aims) {
@@ -114,20 +129,21 @@ struct Step {
     }
     double speed = 1.0;
     if (fire->speed != NoNode || bullet->speed != NoNode) {
-      const bool own = fire->speed != NoNode;
-      const std::int32_t node = own ? fire->speed : bullet->speed;
-      const double v = own ? Eval(node, params, count) : Eval(node, bulletParams, bulletCount);
+      const bool own = bullet->speed != NoNode;
+      const std::int32_t node = own ? bullet->speed : fire->speed;
+      const double v = own ? Eval(node, bulletParams, bulletCount) : Eval(node, params, count);
       switch (At(node).type) {
         case ValueType::Aim:
         case ValueType::Absolute: speed = v; break;
         case ValueType::Relative: speed = self.speed + v; break;
-        case ValueType::Sequence: speed = r.previousSpeed + v; break;
+        case ValueType::Sequence: speed = r.fired ? r.previousSpeed + v : 1.0; break;
       }
     }
     direction = Turned(direction);
     speed = Bounded(speed);
     r.previousDirection = direction;
     r.previousSpeed = speed;
+    r.fired = true;
 
     std::int32_t action = NoNode;
     double actionParams[MaxParamsPerRef];
@@ -147,7 +163,7 @@ struct Step {
   }
 
   static void Begin(Change& change, double current, double target, std::int32_t term) {
-    change = Change{(target - current) / term, target, term, false};
+    change = Change{current, (target - current) / term, target, term, 0};
   }
 
   void ChangeDirection(const Node& c, const double* params, int count) {
@@ -155,7 +171,7 @@ struct Step {
     const Node& d = At(c.direction);
     const double v = Eval(c.direction, params, count);
     if (d.type == ValueType::Sequence) {
-      r.direction = Change{v, 0.0, term, true};
+      Begin(r.direction, self.direction, self.direction + v * term, term);
       return;
     }
     double target = v;
@@ -164,8 +180,12 @@ struct Step {
       w.targetRead = true;
     }
     if (d.type == ValueType::Relative) target = self.direction + v;
-    // The shorter way round.
-    const double delta = std::remainder(target - self.direction, 360.0);
+    // The shorter way round from the target taken into [0, 360]. Exactly half a turn goes
+    // against the sign of that difference: clockwise to a smaller target, anticlockwise to
+    // a larger one, as the original library turns.
+    double delta = WithinTurn(target) - self.direction;
+    const double other = delta > 0.0 ? delta - 360.0 : delta + 360.0;
+    if (!(std::fabs(delta) < std::fabs(other))) delta = other;
     Begin(r.direction, self.direction, self.direction + delta, term);
   }
 
@@ -173,11 +193,10 @@ struct Step {
     const std::int32_t term = Count(Eval(c.term, params, count), 1);
     const Node& s = At(c.speed);
     const double v = Eval(c.speed, params, count);
-    if (s.type == ValueType::Sequence) {
-      r.speed = Change{v, 0.0, term, true};
-      return;
-    }
-    Begin(r.speed, self.speed, s.type == ValueType::Relative ? self.speed + v : v, term);
+    double target = v;
+    if (s.type == ValueType::Relative) target = self.speed + v;
+    if (s.type == ValueType::Sequence) target = self.speed + v * term;
+    Begin(r.speed, self.speed, target, term);
   }
 
   void Accel(const Node& c, const double* params, int count) {
@@ -191,17 +210,18 @@ struct Step {
       if (axis.node == NoNode) continue;
       const double v = Eval(axis.node, params, count);
       const ValueType type = At(axis.node).type;
-      if (type == ValueType::Sequence) {
-        axis.change = Change{v, 0.0, term, true};
-      } else {
-        Begin(axis.change, axis.current, type == ValueType::Relative ? axis.current + v : v, term);
-      }
+      double target = v;
+      if (type == ValueType::Relative) target = axis.current + v;
+      if (type == ValueType::Sequence) target = axis.current + v * term;
+      Begin(axis.change, axis.current, target, term);
     }
   }
 
-  // Runs commands until a wait, the end, a vanish or the budget; returns the outcome.
+  // Runs commands until a wait, the end or the budget; returns the outcome (Vanished once a
+  // vanish has run, after the commands that follow it in this frame).
   RunnerResult Commands(std::int32_t& errorLine) {
     std::int32_t steps = 0;
+    bool vanished = false;
     while (r.depth > 0) {
       RunnerFrame& f = r.frames[r.depth - 1];
       const Node& n = At(f.node);
@@ -238,7 +258,8 @@ struct Step {
       const int count = f.paramCount;
       switch (c.kind) {
         case NodeKind::Repeat:
-          if (!Push(commandIndex, Count(Eval(c.times, params, count), 0), f.paramBase, f.paramCount, false))
+          // Rounds are counted after each one, so a count below 1 still runs once.
+          if (!Push(commandIndex, Count(Eval(c.times, params, count), 1), f.paramBase, f.paramCount, false))
             return Overflow(c, errorLine);
           break;
         case NodeKind::Action:
@@ -250,17 +271,17 @@ struct Step {
         case NodeKind::Wait: {
           const std::int32_t frames = Count(Eval(commandIndex, params, count), 0);
           r.resumeFrame = w.frame + frames;
-          if (frames > 0) return RunnerResult::Running;
+          if (frames > 0) return vanished ? RunnerResult::Vanished : RunnerResult::Running;
           break;
         }
-        case NodeKind::Vanish: return RunnerResult::Vanished;
+        case NodeKind::Vanish: vanished = true; break;
         case NodeKind::ChangeDirection: ChangeDirection(c, params, count); break;
         case NodeKind::ChangeSpeed: ChangeSpeed(c, params, count); break;
         case NodeKind::Accel: Accel(c, params, count); break;
         default: break;
       }
     }
-    return RunnerResult::Finished;
+    return vanished ? RunnerResult::Vanished : RunnerResult::Finished;
   }
 
   // The load-time checks make this unreachable; it stops the runner rather than overflow.
@@ -272,15 +293,19 @@ struct Step {
   }
 };
 
-// One frame of a change; true while it is in progress.
+// One frame of a change in progress.
 void Apply(Change& change, double& value) {
   if (change.left <= 0) return;
   change.left -= 1;
-  value = (change.left == 0 && !change.sequence) ? change.target : value + change.step;
-  value = Bounded(value);
+  change.done += 1;
+  value = Bounded(change.left == 0 ? change.target : change.first + change.step * change.done);
 }
 
 }  // namespace
+
+bool ChangesInProgress(const Runner& runner) {
+  return runner.direction.left > 0 || runner.speed.left > 0 || runner.accelX.left > 0 || runner.accelY.left > 0;
+}
 
 double AimDirection(double x, double y, double targetX, double targetY) {
   return Turned(std::atan2(targetX - x, y - targetY) * DegreesPerRadian);
@@ -295,20 +320,21 @@ void StartRunner(Runner& runner, const Document& document, std::int32_t action, 
   runner.resumeFrame = frame;
   runner.previousDirection = 0.0;
   runner.previousSpeed = 1.0;
-  runner.direction = runner.speed = runner.accelX = runner.accelY = Change{0.0, 0.0, 0, false};
+  runner.fired = false;
+  runner.direction = runner.speed = runner.accelX = runner.accelY = Change{0.0, 0.0, 0.0, 0, 0};
 }
 
 RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32_t& errorLine) {
   Step step{runner, self, world, *world.document};
-  RunnerResult result = runner.depth > 0 ? RunnerResult::Running : RunnerResult::Finished;
-  // Once this frame's shared budget is spent, the runners after the one that spent it wait
-  // for the next frame.
-  if (runner.depth > 0 && world.frame >= runner.resumeFrame && world.budget > 0) result = step.Commands(errorLine);
-  if (result == RunnerResult::Vanished) return result;
+  // Changes first: one begun by this frame's commands starts in the next frame.
   Apply(runner.direction, self.direction);
   self.direction = Turned(self.direction);
   Apply(runner.speed, self.speed);
   Apply(runner.accelX, self.mx);
   Apply(runner.accelY, self.my);
+  RunnerResult result = runner.depth > 0 ? RunnerResult::Running : RunnerResult::Finished;
+  // Once this frame's shared budget is spent, the runners after the one that spent it wait
+  // for the next frame.
+  if (runner.depth > 0 && world.frame >= runner.resumeFrame && world.budget > 0) result = step.Commands(errorLine);
   return result;
 }

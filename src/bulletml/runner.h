@@ -20,13 +20,15 @@ struct Mover {
   double my;
 };
 
-// A change spread over `left` more frames: each frame adds `step`; the last one lands on
-// `target` exactly (unless the change is a sequence, which only adds).
+// A change spread over `left` more frames, starting in the frame after the command: the
+// k-th frame sets first + k * step, the last one `target` exactly (a sequence's target is
+// first + term * its value).
 struct Change {
+  double first;
   double step;
   double target;
   std::int32_t left;
-  bool sequence;
+  std::int32_t done;  // frames applied so far
 };
 
 // One action being run: the children still to run, or a repeat with its rounds left.
@@ -50,6 +52,7 @@ struct Runner {
   Change accelY;
   double previousDirection;  // of this runner's last shot, for sequence
   double previousSpeed;
+  bool fired;                // a shot has set previousDirection and previousSpeed
   RunnerFrame frames[MaxActionFrames];
   double params[MaxParamsPerRef + MaxParamStack];
 };
@@ -84,10 +87,14 @@ enum class RunnerResult {
 void StartRunner(Runner& runner, const Document& document, std::int32_t action, const double* params, int paramCount,
                  std::int64_t frame);
 
-// One frame: the commands due (none once world.budget is spent: they wait a frame), then
-// one frame of every change in progress applied to `self`.
+// One frame: one frame of every change begun in an earlier frame applied to `self`, then
+// the commands due (none once world.budget is spent: they wait a frame). A vanish ends the
+// object after the rest of that frame's commands have run.
 // On Overrun the runner's commands are dropped and errorLine holds the line it was at.
 RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32_t& errorLine);
+
+// True while a change of direction, speed or accel has frames left to apply.
+bool ChangesInProgress(const Runner& runner);
 
 // The direction (degrees clockwise from up) from (x, y) towards the target.
 double AimDirection(double x, double y, double targetX, double targetY);

@@ -108,6 +108,50 @@ TEST_F(ProgramTest, RRestartsFromTheFirstFrameWithTheSeedAfresh) {
   EXPECT_EQ(Barrage.frame, 1);
 }
 
+TEST_F(ProgramTest, AimFollowsATargetMovedToTheSide) {
+  // The target moves 2 pixels right a frame for 50 frames, to (420, 360); then one aimed
+  // shot at speed 1 from (320, 140) heads along (100, 220), and so does another runner's
+  // first sequence shot.
+  Start(Write("a.xml", Pattern(R"(<action label="top1"><wait>50</wait><fire><bullet/></fire></action>
+    <action label="top2"><wait>50</wait><fire><direction type="sequence">45</direction><bullet/></fire></action>)")));
+  for (int f = 1; f <= 50; ++f) held[f] = {KeyRight};
+  Frames(50);
+  ASSERT_EQ(Barrage.targetX, 420.0);
+  EXPECT_FALSE(Barrage.targetRead);
+  Frame();
+  const double length = std::sqrt(100.0 * 100.0 + 220.0 * 220.0);
+  ASSERT_EQ(Bullets().size(), 2u);
+  for (const BarrageBulletData* b : Bullets()) {
+    EXPECT_NEAR(b->mover.x, 320.0 + 100.0 / length, 1e-9) << "right of the emitter, towards the target";
+    EXPECT_NEAR(b->mover.y, 140.0 + 220.0 / length, 1e-9);
+  }
+  EXPECT_TRUE(Barrage.targetRead);
+}
+
+TEST_F(ProgramTest, RandIsPinnedToTheSeed) {
+  // Seed 1 (the default): the generator's first outputs are 1412771199, 1791099446 and
+  // 124312908 (see RandomTest), so a $rand*360 fan's first shots point that many 2^32nds of
+  // a turn round.
+  Start(Write("fan.xml", Pattern(R"(<action label="top"><repeat><times>3</times><action>
+    <fire><direction type="absolute">$rand*360</direction><speed>1</speed><bullet/></fire></action></repeat></action>)")));
+  Frame();
+  const double expected[] = {1412771199.0, 1791099446.0, 124312908.0};
+  const auto bullets = Bullets();
+  ASSERT_EQ(bullets.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(bullets[i]->mover.direction, expected[i] / 4294967296.0 * 360.0) << "shot " << i;
+}
+
+TEST_F(ProgramTest, TheSpeedScaleReachesBulletsAlreadyInFlight) {
+  // Fired at speed 1 in frame 1; S held from frame 3 to 12 raises the scale by 0.01 a frame
+  // before that frame's motion: 1 + 1 + (1.01 + 1.02 + ... + 1.10) = 12.55 pixels.
+  Start(Write("one.xml", Pattern(R"(<action label="top"><fire><direction type="absolute">90</direction>
+    <speed>1</speed><bullet/></fire></action>)")));
+  for (int f = 3; f <= 12; ++f) held[f] = {KeyS};
+  Frames(12);
+  EXPECT_NEAR(FirstX(), 332.55, 1e-9);
+}
+
 TEST_F(ProgramTest, TheSameFileSeedAndKeysGiveTheSameFramesBitForBit) {
   const std::string path = Write("d.xml", std::string(std::istreambuf_iterator<char>(
       std::ifstream(std::string(PATTERNBED_NOIZ2SA_DIR) + "/boss/[Progear]_round_2_boss_struggling.xml").rdbuf()), {}));
@@ -257,6 +301,11 @@ TEST_F(ProgramTest, AFullPoolRefusesShotsSilentlyAndCountsThem) {
   EXPECT_EQ(Barrage.refusedShots, 11000 - (TaskSlotCount - 2));
   EXPECT_EQ(CheckTaskLists(), nullptr);
   EXPECT_EQ(ShownError, "");
+  // R starts the count again with the barrage.
+  held[12] = {KeyR};
+  Frame();
+  EXPECT_EQ(Barrage.refusedShots, 0);
+  EXPECT_EQ(LiveBulletCount, 1000);
 }
 
 }  // namespace

@@ -106,6 +106,23 @@ TEST_F(LoaderTest, UnreadableFilesAreRefusedWithoutALine) {
   EXPECT_EQ(error, big + ": larger than 1 MiB, too large for a pattern file");
 }
 
+TEST_F(LoaderTest, AFileNestedExactly16ActionsDeepLoadsAndRuns) {
+  // The top action and 15 inside it: the deepest the runner holds; one more is refused above.
+  std::string nested;
+  for (int i = 0; i < 15; ++i) nested += "<action>";
+  nested += "<fire><direction type=\"absolute\">90</direction><speed>1</speed><bullet/></fire>";
+  for (int i = 0; i < 15; ++i) nested += "</action>";
+  const std::string path = Write("deep.xml", std::string(Head) + "<action label=\"top\">" + nested + "</action></bulletml>");
+  Document document;
+  std::string error;
+  ASSERT_TRUE(LoadBulletMLFile(path, document, error)) << error;
+  Start(path);
+  Frame();
+  EXPECT_EQ(ShownError, "");
+  ASSERT_EQ(Bullets().size(), 1u);
+  EXPECT_EQ(Bullets().front()->mover.x, 321.0);
+}
+
 TEST_F(LoaderTest, AGoodFileGivesItsTopsAndResolvedRefs) {
   // A label used twice (as in noiz2sa's 1tonway.xml) names the later element.
   const std::string path = Write("good.xml", std::string(Head) +
