@@ -109,12 +109,12 @@ TEST_F(ProgramTest, RRestartsFromTheFirstFrameWithTheSeedAfresh) {
 }
 
 TEST_F(ProgramTest, AimFollowsATargetMovedToTheSide) {
-  // The target moves 2 pixels right a frame for 50 frames, to (420, 360); then one aimed
+  // The player (the target) moves 4 pixels right a frame for 25 frames, to (420, 360); then one aimed
   // shot at speed 1 from (320, 140) heads along (100, 220), and so does another runner's
   // first sequence shot.
   Start(Write("a.xml", Pattern(R"(<action label="top1"><wait>50</wait><fire><bullet/></fire></action>
     <action label="top2"><wait>50</wait><fire><direction type="sequence">45</direction><bullet/></fire></action>)")));
-  for (int f = 1; f <= 50; ++f) held[f] = {KeyRight};
+  for (int f = 1; f <= 25; ++f) held[f] = {KeyRight};
   Frames(50);
   ASSERT_EQ(Barrage.targetX, 420.0);
   EXPECT_FALSE(Barrage.targetRead);

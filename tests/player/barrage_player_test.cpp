@@ -131,16 +131,23 @@ TEST_F(PlayerInBarrage, AimAimsAtThePlayersNewCentre) {
 }
 
 TEST_F(PlayerInBarrage, ABulletGrazesOnceHoweverLongItStaysClose) {
-  // Two shots that stop 15 px and 18 px above the player and stay there.
-  const std::string stop = "<action><wait>1</wait><changeSpeed><speed>0</speed><term>1</term></changeSpeed></action>";
+  // The player steps right to (332, 360). Shots straight down at 2 px a frame pass 12 px
+  // from its centre: a shot fired in frame k is at y = 140 + 2 (t - k + 1) at the end of
+  // frame t, within the 20 px graze reach (|y - 360| < 16) for 15 frames in a row, never
+  // within the 6 px of a hit. The second shot, fired in frame 11, is not yet in reach at
+  // frame 110 (y = 340: 23.3 px).
+  for (int f = 1; f <= 3; ++f) held[f] = {KeyRight};
   Start(Write("g.xml", Pattern(R"(<action label="top">
-    <fire><direction type="absolute">180</direction><speed>205</speed><bullet>)" + stop + R"(</bullet></fire>
-    <fire><direction type="absolute">180</direction><speed>202</speed><bullet>)" + stop + R"(</bullet></fire>
-    </action>)")));
-  Frames(60);
-  ASSERT_EQ(Bullets().size(), 2u);
-  EXPECT_EQ(Bullets()[0]->mover.y, 345.0);
-  EXPECT_EQ(Barrage.player.grazes, 2);
+    <fire><direction type="absolute">180</direction><speed>2</speed><bullet/></fire><wait>10</wait>
+    <fire><direction type="absolute">180</direction><speed>2</speed><bullet/></fire></action>)")));
+  Frames(110);
+  EXPECT_EQ(Barrage.player.x, 332);
+  EXPECT_EQ(Bullets().front()->mover.y, 360.0);
+  EXPECT_EQ(Barrage.player.grazes, 1);
+  // The top action ends in frame 11 and starts again in frame 71: by frame 200 the shots of
+  // frames 1, 11, 71 and 81 have each passed, one graze each.
+  Frames(90);
+  EXPECT_EQ(Barrage.player.grazes, 4);
   EXPECT_EQ(Barrage.player.hits, 0);
 }
 
