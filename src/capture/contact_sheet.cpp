@@ -11,7 +11,7 @@
 #include "barrage/barrage_program.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 

@@ -27,16 +27,24 @@ const char* const UsageText =
     "                        .mp4 for an animation), at a simulated 60 Hz\n"
     "  --frames N            with --capture: write frame N (counted from 1) as a still\n"
     "  --frames A:B          with --capture: write frames A to B as a 60 fps animation\n"
-    "  --keys FILE           with --capture: replay held keys, lines of \"FRAME KEY down|up\"\n"
-    "                        (keys: a z s x r space period left right up down pageup pagedown)\n"
+    "  --keys FILE           replay held keys, lines of \"FRAME KEY down|up\" (keys: a z s x r\n"
+    "                        space period left right up down shift pageup pagedown): in\n"
+    "                        capture, or in the window as if typed (Esc still quits)\n"
+    "  --record FILE         in the window: write the keys played to FILE as such a log\n"
+    "                        when the program ends (replay it with --capture ... --keys FILE)\n"
+    "  --player              the spirals with the player (a barrage always has it)\n"
+    "  --hitbox R            the player's hitbox radius in pixels, 0 to 100 (default 2)\n"
+    "  --bullet-radius R     every bullet's radius in pixels, 0 to 100 (default 4)\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
-    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01   arrows move the target\n"
+    "Keys, player:   arrows move 4 px a frame (3+3 diagonally), with Shift held 2 (1+1)\n"
+    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01\n"
     "                R restart   Space pause/resume   . step one frame while paused   Esc quit\n"
     "                Page Down / Page Up next / previous file of a folder\n"
     "\n"
-    "Exit status: 0 after a normal end, 2 for a bad command line or a failed capture,\n"
+    "Exit status: 0 after a normal end, 2 for a bad command line, a failed capture or a key\n"
+    "log that cannot be read or written,\n"
     "255 when the window could not be opened (or another copy is running).\n";
 
 namespace {
@@ -136,6 +144,13 @@ struct Parser {
       return Real(name, value, 0.0, 1.0, o.rank);
     } else if (name == "--speed-scale") {
       return Real(name, value, 0.1, 100.0, o.speedScale);
+    } else if (name == "--record") {
+      if (value.empty()) return Fail("--record needs a file name");
+      o.recordPath = value;
+    } else if (name == "--hitbox") {
+      return Real(name, value, 0.0, MaxContactRadius, o.hitbox);
+    } else if (name == "--bullet-radius") {
+      return Real(name, value, 0.0, MaxContactRadius, o.bulletRadius);
     } else if (name == "--seed") {
       const std::optional<std::int64_t> seed = ParseInteger(value, 0, 4294967295);
       if (!seed) return Fail("invalid value '" + std::string(value) + "' for --seed (0 to 4294967295)");
@@ -150,7 +165,9 @@ struct Parser {
     const bool capture = !o.capturePath.empty();
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
     if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
-    if (!capture && !o.keysPath.empty()) return Fail("--keys needs --capture");
+    if (capture && !o.recordPath.empty()) {
+      return Fail("--record writes what is played in the window; a capture replays --keys");
+    }
     const bool barrage = !o.patternPath.empty();
     if (barrage && (o.angleStep || o.speed)) {
       return Fail("--angle-step and --speed set the built-in spirals, not a pattern file");
@@ -158,13 +175,16 @@ struct Parser {
     if (!barrage && (o.seed || o.rank || o.speedScale)) {
       return Fail("--seed, --rank and --speed-scale need a pattern file");
     }
+    if (!barrage && !o.player && (o.hitbox || o.bulletRadius)) {
+      return Fail("--hitbox and --bullet-radius need the player: a pattern file or --player");
+    }
     return true;
   }
 };
 
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
-                            "--frames", "--keys"}) {
+                            "--frames", "--keys", "--record", "--hitbox", "--bullet-radius"}) {
     if (name == known) return true;
   }
   return false;
@@ -190,12 +210,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       optionsEnded = true;
       continue;
     }
+    if (argument == "--player") {
+      parser.result.options.player = true;
+      continue;
+    }
     if (argument == "-h" || argument == "--help") {
       parser.result.verdict = OptionsVerdict::Help;
       return parser.result;
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
+    if (name == "--player") {
+      parser.Fail("--player takes no value");
+      return parser.result;
+    }
     if (!TakesValue(name)) {
       parser.Fail("unknown option '" + std::string(name) + "'");
       return parser.result;

@@ -146,6 +146,33 @@ class Capture(unittest.TestCase):
             self.assertEqual(texts.get("patternbed:" + key), value, key)
         self.assertNotIn("patternbed:angle-step", texts)
 
+    def test_the_player_s_radii_and_what_it_took_are_stored_and_summed_up(self):
+        # The player stands still under the aimed shots, then the same with the spirals.
+        result = self.run_capture("--capture", "p.png", "--frames", "300", "--hitbox", "1.5", "--bullet-radius",
+                                  "3", AIMED)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = png_texts(self.read("p.png"))
+        summary = re.search(r"; hits (\d+), grazes (\d+), first hit (at frame (\d+)|none) "
+                            r"\(hitbox 1\.5 px, bullet radius 3 px\)$", result.stderr.strip())
+        self.assertIsNotNone(summary, result.stderr)
+        self.assertGreater(int(summary.group(1)), 0, "aimed shots hit a player who stands still")
+        self.assertEqual(texts.get("patternbed:hitbox"), "1.5")
+        self.assertEqual(texts.get("patternbed:bullet-radius"), "3")
+        self.assertEqual(texts.get("patternbed:hits"), summary.group(1))
+        self.assertEqual(texts.get("patternbed:grazes"), summary.group(2))
+        self.assertEqual(texts.get("patternbed:first-hit"), summary.group(4))
+        self.assertNotIn("patternbed:player", texts, "a barrage always has the player")
+
+        result = self.run_capture("--capture", "s.png", "--frames", "120", "--player")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        texts = png_texts(self.read("s.png"))
+        self.assertEqual((texts.get("patternbed:player"), texts.get("patternbed:hitbox"),
+                          texts.get("patternbed:bullet-radius")), ("on", "2", "4"))
+        self.assertIn("(hitbox 2 px, bullet radius 4 px)", result.stderr)
+        result = self.run_capture("--capture", "n.png", "--frames", "120")
+        self.assertNotIn("hits", result.stderr, "the spirals without --player have no player")
+        self.assertNotIn("patternbed:hits", png_texts(self.read("n.png")))
+
     def test_a_pattern_saved_during_the_capture_fails_it(self):
         pattern = os.path.join(self.dir, "p.xml")
         shutil.copy(AIMED, pattern)

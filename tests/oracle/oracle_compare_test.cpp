@@ -87,6 +87,9 @@ class OracleTest : public BarrageTest {
     Headless.recordLog = false;
     ProgramOptions options;
     options.rank = rank;
+    // The library has no player: with radii 0 no bullet can hit it, so none is removed.
+    options.hitbox = 0.0;
+    options.bulletRadius = 0.0;
     Start(path, options);
     EXPECT_EQ(ShownError, "") << path;
     Listing listing;
