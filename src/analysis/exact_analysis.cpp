@@ -7,13 +7,6 @@
 
 namespace {
 
-// One frame: every move from `from`, less every position a bullet hits.
-void StepReach(const ReachSet& from, ReachSet& to, const std::vector<BulletPoint>& bullets, const ContactRadii& radii,
-               std::int32_t* heat) {
-  MoveReach(from, to);
-  for (const BulletPoint& bullet : bullets) RemoveHits(to, bullet, radii, heat);
-}
-
 // A position of `before` and a step that lead to q; the step (0, 0) is tried first.
 bool StepInto(const ReachSet& before, int qx, int qy, PlayerStep& step, int& px, int& py) {
   for (const PlayerStep& s : DistinctSteps) {
@@ -77,7 +70,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
     if (!feed.next(feed.context, bullets)) return result;
     t += 1;
     ReachSet& next = sets[static_cast<std::size_t>((t - 1) % block)];
-    StepReach(*current, next, bullets, radii, heat);
+    AdvanceReach(*current, next, bullets.data(), bullets.size(), radii, heat);
     result.area.push_back(ReachArea(next));
     result.bullets.push_back(static_cast<std::int32_t>(bullets.size()));
     if (settings.progress != nullptr) settings.progress(settings.progressContext, t, total);
@@ -122,7 +115,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
       for (std::int64_t f = first + 1; f <= last; ++f) {
         if (!feed.next(feed.context, bullets)) return result;
         ReachSet& next = sets[static_cast<std::size_t>(f - first - 1)];
-        StepReach(*from, next, bullets, radii, nullptr);
+        AdvanceReach(*from, next, bullets.data(), bullets.size(), radii, nullptr);
         from = &next;
       }
       t = last;

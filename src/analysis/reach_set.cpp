@@ -42,6 +42,40 @@ void ShiftRow(const std::uint64_t* row, int dx, std::uint64_t* out) {
   }
 }
 
+// Whether any bit of columns x0 .. x1 (x0 <= x1) in rows r0 .. r1 is set.
+bool AnyInWindow(const ReachSet& set, int r0, int r1, int x0, int x1) {
+  const int w0 = x0 >> 6;
+  const int w1 = x1 >> 6;
+  const std::uint64_t low = ~0ull << (x0 & 63);
+  const std::uint64_t high = ~0ull >> (63 - (x1 & 63));
+  std::uint64_t any = 0;
+  if (w0 == w1) {
+    for (int r = r0; r <= r1; ++r) any |= set.rows[r][w0] & low & high;
+  } else {
+    for (int r = r0; r <= r1; ++r) {
+      any |= set.rows[r][w0] & low;
+      for (int w = w0 + 1; w < w1; ++w) any |= set.rows[r][w];
+      any |= set.rows[r][w1] & high;
+    }
+  }
+  return any != 0;
+}
+
+// Clears bits x0 .. x1 of a row.
+void ClearRun(std::uint64_t* row, int x0, int x1) {
+  const int w0 = x0 >> 6;
+  const int w1 = x1 >> 6;
+  const std::uint64_t low = ~0ull << (x0 & 63);
+  const std::uint64_t high = ~0ull >> (63 - (x1 & 63));
+  if (w0 == w1) {
+    row[w0] &= ~(low & high);
+    return;
+  }
+  row[w0] &= ~low;
+  for (int w = w0 + 1; w < w1; ++w) row[w] = 0;
+  row[w1] &= ~high;
+}
+
 }  // namespace
 
 void ClearReach(ReachSet& set) { std::memset(set.rows, 0, sizeof(set.rows)); }
@@ -108,31 +142,36 @@ void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& ra
     return;
   const int top = std::max(PlayerMinY, static_cast<int>(std::floor(bullet.y - reach)));
   const int bottom = std::min(PlayerMaxY, static_cast<int>(std::ceil(bullet.y + reach)));
-  for (int y = top; y <= bottom; ++y) {
-    int x0 = 0;
-    int x1 = 0;
-    if (!HitRun(bullet.x, bullet.y, y, radii, x0, x1)) continue;
-    x0 = std::max(x0, PlayerMinX) - PlayerMinX;
-    x1 = std::min(x1, PlayerMaxX) - PlayerMinX;
-    if (x0 > x1) continue;
-    std::uint64_t* row = set.rows[y - PlayerMinY];
-    const int w0 = x0 >> 6;
-    const int w1 = x1 >> 6;
-    const std::uint64_t low = ~0ull << (x0 & 63);
-    const std::uint64_t high = ~0ull >> (63 - (x1 & 63));
-    if (w0 == w1) {
-      row[w0] &= ~(low & high);
-    } else {
-      row[w0] &= ~low;
-      for (int w = w0 + 1; w < w1; ++w) row[w] = 0;
-      row[w1] &= ~high;
-    }
-    if (heat != nullptr) {
-      std::int32_t* counts = heat + static_cast<std::ptrdiff_t>(y - PlayerMinY) * (ReachWidth + 1);
-      counts[x0] += 1;
-      counts[x1 + 1] -= 1;
+  // Nothing left to remove under the bullet: most bullets of a dense pattern lie where
+  // others already emptied the set, and most of a sparse one lie far from it.
+  if (heat == nullptr) {
+    const int left = std::max(0, static_cast<int>(std::floor(bullet.x - reach)) - PlayerMinX);
+    const int right = std::min(ReachWidth - 1, static_cast<int>(std::ceil(bullet.x + reach)) - PlayerMinX);
+    if (left > right || !AnyInWindow(set, top - PlayerMinY, bottom - PlayerMinY, left, right)) return;
+  }
+  constexpr int ChunkRows = 32;
+  int starts[ChunkRows];
+  int ends[ChunkRows];
+  for (int first = top; first <= bottom; first += ChunkRows) {
+    const int last = std::min(bottom, first + ChunkRows - 1);
+    HitRuns(bullet.x, bullet.y, first, last, radii, starts, ends);
+    for (int y = first; y <= last; ++y) {
+      const int x0 = std::max(starts[y - first], PlayerMinX) - PlayerMinX;
+      const int x1 = std::min(ends[y - first], PlayerMaxX) - PlayerMinX;
+      if (x0 <= x1) ClearRun(set.rows[y - PlayerMinY], x0, x1);
+      if (x0 <= x1 && heat != nullptr) {
+        std::int32_t* counts = heat + static_cast<std::ptrdiff_t>(y - PlayerMinY) * (ReachWidth + 1);
+        counts[x0] += 1;
+        counts[x1 + 1] -= 1;
+      }
     }
   }
+}
+
+void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
+                  const ContactRadii& radii, std::int32_t* heat) {
+  MoveReach(from, to);
+  for (std::size_t i = 0; i < count; ++i) RemoveHits(to, bullets[i], radii, heat);
 }
 
 bool ReachBounds(const ReachSet& set, int& x0, int& y0, int& x1, int& y1) {

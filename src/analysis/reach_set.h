@@ -3,6 +3,7 @@
 // move from every position, and the removal of the positions a bullet hits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "player/contact.h"
@@ -37,6 +38,10 @@ void MoveReach(const ReachSet& from, ReachSet& to);
 // not null, each removed row run also adds one to it: +1 at heat[row][x0], -1 at
 // heat[row][x1 + 1], over rows of ReachWidth + 1 counters, summed along the row later.
 void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& radii, std::int32_t* heat);
+
+// One frame: to = every move from `from`, less every position one of the bullets hits.
+void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
+                  const ContactRadii& radii, std::int32_t* heat);
 
 // The bounding box of the set's positions; false when it is empty.
 bool ReachBounds(const ReachSet& set, int& x0, int& y0, int& x1, int& y1);

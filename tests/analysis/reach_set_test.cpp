@@ -126,6 +126,29 @@ TEST(ReachSetTest, HitsRemovedAgreeWithContactOf) {
   }
 }
 
+TEST(ReachSetTest, HitsRemovedFromAPartSetAgreeWithContactOf) {
+  // Without a heat map a bullet over nothing left is passed over: the result must not change.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> anywhere(80.0, 560.0);
+  std::bernoulli_distribution pick(0.02);
+  auto set = EmptySet();
+  for (int y = PlayerMinY; y <= PlayerMaxY; ++y)
+    for (int x = PlayerMinX; x <= PlayerMaxX; ++x)
+      if (pick(random) || (x > 300 && x < 340)) AddReach(*set, x, y);
+  auto want = std::make_unique<ReachSet>(*set);
+  std::vector<BulletPoint> bullets;
+  for (int i = 0; i < 2000; ++i) bullets.push_back({anywhere(random), anywhere(random)});
+  for (const BulletPoint& b : bullets) RemoveHits(*set, b, ContactRadii{}, nullptr);
+  for (int y = PlayerMinY; y <= PlayerMaxY; ++y)
+    for (int x = PlayerMinX; x <= PlayerMaxX; ++x)
+      for (const BulletPoint& b : bullets)
+        if (ContactOf(b.x - x, b.y - y, ContactRadii{}) == Contact::Hit) {
+          want->rows[y - PlayerMinY][(x - PlayerMinX) >> 6] &= ~(1ull << ((x - PlayerMinX) & 63));
+          break;
+        }
+  ExpectSame(*want, *set, "part set");
+}
+
 TEST(ReachSetTest, FarOrBrokenBulletsHitNothing) {
   for (const BulletPoint b : {BulletPoint{1e300, 200}, BulletPoint{200, -1e300}, BulletPoint{std::nan(""), 200},
                               BulletPoint{81.9, 200}, BulletPoint{200, 398.0}}) {
