@@ -12,8 +12,8 @@
 #include "display/frame_rate.h"
 #include "platform/raster/images.h"
 #include "platform/headless/headless.h"
-#include "shell/loop_state.h"
-#include "shell/program.h"
+#include "spirals/loop_state.h"
+#include "spirals/program.h"
 #include "tasks/task_pool.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "full_pool.h"
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 #include "tasks/task_pool.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "bulletml/loader.h"
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 #include "tasks/task_extras.h"
 
 namespace {

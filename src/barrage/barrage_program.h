@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bulletml/document.h"
-#include "shell/options.h"
+#include "options/options.h"
 
 // Runs options.patternPath until Escape or a closed window; returns the exit code: 0 after
 // a normal end, -1 when the platform did not come up. A bad or missing pattern file is

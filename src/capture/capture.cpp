@@ -12,7 +12,7 @@
 #include "capture/capture_settings.h"
 #include "capture/key_log.h"
 #include "platform/imagefile/image_file.h"
-#include "shell/program.h"
+#include "spirals/program.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "barrage/barrage_state.h"
-#include "shell/program.h"
+#include "spirals/program.h"
 
 #ifndef PATTERNBED_VERSION
 #define PATTERNBED_VERSION "unknown"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/imagefile/image_file.h"
-#include "shell/options.h"
+#include "options/options.h"
 
 // What the settings name beyond the options: the files' digests ("" for a file that
 // could not be read, stored as "unreadable").

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "shell/options.h"
+#include "options/options.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "barrage/pattern_watch.h"
 #include "bullets/controls.h"
 #include "bulletml/barrage_fixture.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 
 namespace {
 

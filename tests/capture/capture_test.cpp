@@ -18,7 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
 #include "platform/sheet/png_decode.h"
-#include "shell/program.h"
+#include "spirals/program.h"
 #include "webp_reader.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
 #include "platform/headless/headless.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 #include "tasks/task_pool.h"
 
 inline ColorValue PixelAt(int x, int y) { return FramePixels[y * ScreenWidth + x]; }

@@ -9,7 +9,7 @@
 #include "core/frame_probe.h"
 #include "platform/raster/images.h"
 #include "platform/headless/headless.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/options.h"
-#include "shell/program.h"
+#include "options/options.h"
+#include "spirals/program.h"
 
 namespace {
 

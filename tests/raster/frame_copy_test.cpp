@@ -14,7 +14,7 @@
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 #include "raster/rotated_fixture.h"
 
 namespace {

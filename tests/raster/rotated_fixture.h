@@ -7,7 +7,7 @@
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 // Not black, so that both skipped texels and texels drawn black show.
 constexpr ColorValue Background = 0xFF203040u;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/span_cache.h"
 #include "raster/rotated_reference.h"
 
 // Every allocation through new in this test program is counted, so that a test can show a

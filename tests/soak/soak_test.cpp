@@ -10,8 +10,8 @@
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
 #include "platform/headless/headless.h"
-#include "shell/loop_state.h"
-#include "shell/program.h"
+#include "spirals/loop_state.h"
+#include "spirals/program.h"
 #include "tasks/task_pool.h"
 
 namespace {

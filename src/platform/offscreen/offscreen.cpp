@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/raster/frame.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 namespace {
 struct OffscreenState {

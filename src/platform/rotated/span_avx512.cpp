@@ -3,7 +3,7 @@
 // that is enough, and the groups are packed into lists that plain loops then fill, testing
 // every pixel against the rule exactly, so a span only has to be wide enough. An eight-lane
 // gather costs less than a sixteen-lane one, hence the short groups.
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -20,8 +20,8 @@
 #include <limits>
 
 #include "platform/raster/frame.h"
-#include "platform/raster/fill_avx512.h"
-#include "platform/raster/lanes.h"
+#include "platform/rotated/fill_avx512.h"
+#include "platform/rotated/lanes.h"
 
 namespace {
 

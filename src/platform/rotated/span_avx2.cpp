@@ -1,10 +1,10 @@
 // The AVX2 rows of the rotated image draw: eight pixels at a time, each tested exactly.
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "platform/raster/fill_avx2.h"
-#include "platform/raster/lanes.h"
+#include "platform/rotated/fill_avx2.h"
+#include "platform/rotated/lanes.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Start-up, the frame loop and shutdown.
-#include "shell/program.h"
+#include "spirals/program.h"
 
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 #include "tasks/task_pool.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The AVX2 fill of a cached entry: each whole group is two groups of eight lanes, each short
 // one a single group, placed at this draw's centre.
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/span_cache.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <cstdint>
 
-#include "platform/raster/fill_avx2.h"
+#include "platform/rotated/fill_avx2.h"
 
 namespace raster_span_cache {
 namespace {

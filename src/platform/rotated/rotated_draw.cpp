@@ -18,8 +18,8 @@
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "platform/raster/rotate.h"
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/rotate.h"
+#include "platform/rotated/span_cache.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // sample inside, which the fill's per-pixel test makes exact. With transparency on, the
 // rule itself then trims each span to its first and last pixel that draws a texel; for the
 // portable rows it trims each span to the pixels that sample inside in any case.
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/span_cache.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
-#include "platform/raster/lanes.h"
+#include "platform/rotated/lanes.h"
 
 namespace raster_span_cache {
 namespace {

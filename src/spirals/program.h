@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shell/loop_state.h"
-#include "shell/options.h"
+#include "spirals/loop_state.h"
+#include "options/options.h"
 
 // What the command line may change about the spirals; the defaults are the program run
 // with no argument.

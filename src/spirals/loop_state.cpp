@@ -1,5 +1,5 @@
 // The loop's state and the reset that gives every run the same start.
-#include "shell/loop_state.h"
+#include "spirals/loop_state.h"
 
 #include <algorithm>
 #include <iterator>

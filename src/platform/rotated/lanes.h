@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "platform/raster/frame.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 namespace raster_lanes {
 

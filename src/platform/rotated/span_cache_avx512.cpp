@@ -1,10 +1,10 @@
 // The AVX-512 fill of a cached entry: the groups' offsets become frame pixels and U and V
 // at this draw's centre, sixteen groups at a time, then the usual lists are filled.
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/span_cache.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 
-#include "platform/raster/fill_avx512.h"
+#include "platform/rotated/fill_avx512.h"
 
 namespace raster_span_cache {
 namespace {

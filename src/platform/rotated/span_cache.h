@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 namespace raster_span_cache {
 

@@ -1,5 +1,5 @@
 // Reading the command line into ProgramOptions, refusing anything it cannot run.
-#include "shell/options.h"
+#include "options/options.h"
 
 #include <cerrno>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/raster/frame.h"
-#include "platform/raster/span_cache.h"
+#include "platform/rotated/span_cache.h"
 
 namespace raster_span_cache {
 namespace {

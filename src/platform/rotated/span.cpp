@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/raster/frame.h"
-#include "platform/raster/rotate.h"
+#include "platform/rotated/rotate.h"
 
 namespace {
 

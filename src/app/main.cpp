@@ -3,8 +3,8 @@
 
 #include "barrage/barrage_program.h"
 #include "capture/capture.h"
-#include "shell/options.h"
-#include "shell/program.h"
+#include "options/options.h"
+#include "spirals/program.h"
 
 int main(int argc, char** argv) {
   const ParsedOptions parsed = ParseOptions(argc, argv);
