@@ -49,8 +49,7 @@ PlayerInput InputForStep(const PlayerStep& step) {
 
 ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) {
   ExactResult result;
-  const std::int64_t total = settings.frames;
-  const std::int64_t block = std::max<std::int64_t>(1, std::min(settings.blockFrames, total));
+  const std::int64_t block = std::max<std::int64_t>(1, std::min(settings.blockFrames, settings.frames));
   const ContactRadii radii = settings.radii;
   std::vector<std::int32_t> heatRuns;
   if (settings.heat) heatRuns.assign(static_cast<std::size_t>(ReachHeight) * (ReachWidth + 1), 0);
@@ -66,14 +65,20 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
 
   // 1. Forward: the sets frame by frame until the last frame or the first empty one.
   std::int64_t t = 0;
+  std::int64_t total = settings.frames;
   while (t < total) {
-    if (!feed.next(feed.context, bullets)) return result;
+    const int got = feed.next(feed.context, bullets);
+    if (got == FeedFailed) return result;
+    if (got == FeedEnd) {
+      total = t;
+      break;
+    }
     t += 1;
     ReachSet& next = sets[static_cast<std::size_t>((t - 1) % block)];
     AdvanceReach(*current, next, bullets.data(), bullets.size(), radii, heat);
     result.area.push_back(ReachArea(next));
     result.bullets.push_back(static_cast<std::int32_t>(bullets.size()));
-    if (settings.progress != nullptr) settings.progress(settings.progressContext, t, total);
+    if (settings.progress != nullptr) settings.progress(settings.progressContext, t, settings.frames);
     if (result.area.back() == 0) {
       result.closedFrame = t;
       break;
@@ -113,7 +118,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
       if (!feed.rewind(feed.context, first)) return result;
       const ReachSet* from = &kept[static_cast<std::size_t>(b)];
       for (std::int64_t f = first + 1; f <= last; ++f) {
-        if (!feed.next(feed.context, bullets)) return result;
+        if (feed.next(feed.context, bullets) != FeedFrame) return result;
         ReachSet& next = sets[static_cast<std::size_t>(f - first - 1)];
         AdvanceReach(*from, next, bullets.data(), bullets.size(), radii, nullptr);
         from = &next;

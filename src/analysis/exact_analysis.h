@@ -12,20 +12,25 @@
 #include "player/contact.h"
 #include "player/player.h"
 
+constexpr int FeedFrame = 1;
+constexpr int FeedEnd = 0;
+constexpr int FeedFailed = -1;
+
 // Where the bullets come from. The analysis asks for frames 1, 2, ... in order; to read the
 // way through back it may rewind to an earlier frame and ask again, and must then get the
 // very same bullets.
 struct BulletFeed {
   void* context;
-  // Runs the next frame and fills `bullets` with every bullet's centre after it. False when
-  // the feed cannot go on (its error is the caller's to keep).
-  bool (*next)(void* context, std::vector<BulletPoint>& bullets);
+  // Runs the next frame and fills `bullets` with every bullet's centre after it: FeedFrame,
+  // FeedEnd when the run ends before this frame, FeedFailed when it cannot go on (its error
+  // is the caller's to keep).
+  int (*next)(void* context, std::vector<BulletPoint>& bullets);
   // Goes back so that the next call of `next` runs frame `frame` + 1.
   bool (*rewind)(void* context, std::int64_t frame);
 };
 
 struct ExactSettings {
-  std::int64_t frames = 0;  // frames 1 .. frames are analysed
+  std::int64_t frames = 0;  // frames 1 .. frames are analysed, fewer when the feed ends first
   ContactRadii radii;
   bool heat = false;  // count how often each position lies in a bullet's hit zone
   // Frames whose sets are kept at once while the way through is read back; the sets of the
@@ -39,7 +44,7 @@ struct ExactSettings {
 struct ExactResult {
   bool complete = false;   // false when the feed failed
   bool dodgeable = false;  // some sequence of moves takes no hit in frames 1 .. frames
-  std::int64_t frames = 0;
+  std::int64_t frames = 0;       // frames analysed
   std::int64_t closedFrame = 0;  // the first frame with no position left; 0 when dodgeable
   // Per frame from frame 1 (index frame - 1), up to the last frame or the closed one.
   std::vector<std::int64_t> area;     // positions reachable after the frame

@@ -1,6 +1,8 @@
-// The entry routine: reads the command line and runs the spirals, a barrage or a capture.
+// The entry routine: reads the command line and runs the spirals, a barrage, a capture or
+// an analysis.
 #include <cstdio>
 
+#include "analysis/analysis_program.h"
 #include "barrage/barrage_program.h"
 #include "capture/capture.h"
 #include "options/options.h"
@@ -17,6 +19,7 @@ int main(int argc, char** argv) {
     return UsageExitCode;
   }
   const ProgramOptions& options = parsed.options;
+  if (options.analyze) return RunAnalysis(options);
   if (!options.capturePath.empty()) return RunCapture(options);
   if (!options.patternPath.empty()) return RunBarrageProgram(options);
   return RunProgram(SpiralSetupFrom(options));

@@ -15,14 +15,16 @@ struct Scripted {
   std::function<void(std::int64_t, std::vector<BulletPoint>&)> bullets;
   std::int64_t frame = 0;
   int rewinds = 0;
+  std::int64_t end = -1;  // the frame after which the feed ends; -1 never
 };
 
-bool ScriptedNext(void* context, std::vector<BulletPoint>& out) {
+int ScriptedNext(void* context, std::vector<BulletPoint>& out) {
   auto* s = static_cast<Scripted*>(context);
+  if (s->frame == s->end) return FeedEnd;
   s->frame += 1;
   out.clear();
   s->bullets(s->frame, out);
-  return true;
+  return FeedFrame;
 }
 
 bool ScriptedRewind(void* context, std::int64_t frame) {
@@ -161,6 +163,17 @@ TEST(ExactAnalysisTest, SetsRecomputedBetweenKeptOnesGiveTheSameWayThrough) {
   }
   // The gap's middle is x 206; the player must get there from 320 before the wall passes.
   EXPECT_GT(FramesInTheGap(blocks, 206), 0);
+}
+
+TEST(ExactAnalysisTest, AFeedThatEndsEarlyIsAnalysedToItsEnd) {
+  // The narrow wall of above, ended after frame 150, before it closes at 160.
+  Scripted script{[](std::int64_t t, std::vector<BulletPoint>& out) { Wall(314, 325, t, out); }};
+  script.end = 150;
+  const ExactResult result = Analyze(script, 175, 40);
+  EXPECT_TRUE(result.dodgeable);
+  EXPECT_EQ(result.frames, 150);
+  EXPECT_EQ(result.steps.size(), 150u);
+  EXPECT_EQ(HitsAlong(result, script), 0);
 }
 
 TEST(ExactAnalysisTest, NoBulletsMeansTheWholeBoxIsReachedAndNoMoveIsNeeded) {

@@ -1,0 +1,29 @@
+// The pattern the analysis is asked about, run without a window as a bullet feed: a BulletML
+// barrage or the spirals, through the program's own frame (the off-screen platform, as
+// capture runs it, with no sprite sheet, so nothing is drawn), nothing held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/exact_analysis.h"
+#include "options/options.h"
+
+struct PatternFeed {
+  ProgramOptions options;
+  std::int64_t frame = 0;          // frames run since the start
+  std::int64_t restartFrame = 0;   // a barrage: the frame its first run restarts in, once known
+  std::int64_t aimedFrame = 0;     // the first frame a shot or turn aimed at the player; 0 none
+};
+
+// Brings the pattern up at its frame 0. The pattern file must already have loaded.
+void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options);
+// Ends the run and leaves the off-screen platform.
+void StopPatternFeed(PatternFeed& feed);
+
+// The BulletFeed over a started PatternFeed. A barrage ends before the frame it restarts in.
+BulletFeed PatternBulletFeed(PatternFeed& feed);
+
+// The centres of the bullets that moved in the frame just run.
+void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets);
