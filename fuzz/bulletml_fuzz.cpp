@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SpawnFrameRateTask();
   ResetBarrageState();
   // A rank and target from the input's length, so that both vary a little.
-  Rank = static_cast<double>(size % 101) / 100.0;
-  TargetX = 81.0 + static_cast<double>(size % 479);
+  Barrage.rank = static_cast<double>(size % 101) / 100.0;
+  Barrage.targetX = 81.0 + static_cast<double>(size % 479);
   ReplaceBarrage(std::move(document));
   for (int frame = 0; frame < FramesPerInput; ++frame) AdvanceBarrage();
   if (CheckTaskLists() != nullptr) std::abort();

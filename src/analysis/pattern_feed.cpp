@@ -24,8 +24,8 @@ int NextFrame(void* context, std::vector<BulletPoint>& bullets) {
   PresentFrame();
   feed.frame += 1;
   if (barrage) {
-    if (BarrageWorld.targetRead && feed.aimedFrame == 0) feed.aimedFrame = feed.frame;
-    if (TopsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = TopsStartFrame;
+    if (Barrage.targetRead && feed.aimedFrame == 0) feed.aimedFrame = feed.frame;
+    if (Barrage.topsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = Barrage.topsStartFrame;
   }
   CollectBullets(barrage, bullets);
   return FeedFrame;

@@ -30,39 +30,40 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]) {
-  if (keys[KeyA] == 1) Rank += RankStepPerFrame;
-  if (keys[KeyZ] == 1) Rank -= RankStepPerFrame;
-  Rank = std::clamp(Rank, 0.0, 1.0);
-  if (keys[KeyS] == 1) SpeedScale += SpeedScaleStepPerFrame;
-  if (keys[KeyX] == 1) SpeedScale -= SpeedScaleStepPerFrame;
-  if (SpeedScale < MinimumSpeedScale) SpeedScale = MinimumSpeedScale;
-  if (keys[KeyLeft] == 1) TargetX -= TargetStep;
-  if (keys[KeyRight] == 1) TargetX += TargetStep;
-  if (keys[KeyUp] == 1) TargetY -= TargetStep;
-  if (keys[KeyDown] == 1) TargetY += TargetStep;
+  if (keys[KeyA] == 1) Barrage.rank += RankStepPerFrame;
+  if (keys[KeyZ] == 1) Barrage.rank -= RankStepPerFrame;
+  Barrage.rank = std::clamp(Barrage.rank, 0.0, 1.0);
+  if (keys[KeyS] == 1) Barrage.speedScale += SpeedScaleStepPerFrame;
+  if (keys[KeyX] == 1) Barrage.speedScale -= SpeedScaleStepPerFrame;
+  if (Barrage.speedScale < MinimumSpeedScale) Barrage.speedScale = MinimumSpeedScale;
+  if (keys[KeyLeft] == 1) Barrage.targetX -= TargetStep;
+  if (keys[KeyRight] == 1) Barrage.targetX += TargetStep;
+  if (keys[KeyUp] == 1) Barrage.targetY -= TargetStep;
+  if (keys[KeyDown] == 1) Barrage.targetY += TargetStep;
   // Inside the border lines.
-  TargetX = std::clamp(TargetX, FieldLeft + 1.0, FieldRight - 1.0);
-  TargetY = std::clamp(TargetY, FieldTop + 1.0, FieldBottom - 1.0);
+  Barrage.targetX = std::clamp(Barrage.targetX, FieldLeft + 1.0, FieldRight - 1.0);
+  Barrage.targetY = std::clamp(Barrage.targetY, FieldTop + 1.0, FieldBottom - 1.0);
 
-  if (WentDown(keys, previous, KeySpace)) Paused = !Paused;
+  if (WentDown(keys, previous, KeySpace)) Barrage.paused = !Barrage.paused;
   BarrageRequests requests{};
   requests.restart = WentDown(keys, previous, KeyR);
-  requests.step = Paused && WentDown(keys, previous, KeyPeriod);
+  requests.step = Barrage.paused && WentDown(keys, previous, KeyPeriod);
   return requests;
 }
 
 void DrawBarrageStatus() {
-  const std::string name = BaseName(Watch.path);
+  // The running barrage's own file, or the watched one while none has loaded yet.
+  const std::string name = BaseName(Barrage.document->nodes.empty() ? Watch.path : Barrage.document->path);
   DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
-  DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s", Rank, SpeedScale,
-                    static_cast<long long>(RefusedShots), Paused ? "  PAUSED" : "");
+  DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s", Barrage.rank, Barrage.speedScale,
+                    static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "");
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
   DrawText(80, 440, "A/Z rank  S/X speed  arrows move the target", HudColor, 0);
   DrawText(80, 460, "R restart  Space pause  . step  Esc quit", HudColor, 0);
 }
 
 void DrawTarget() {
-  const int x = static_cast<int>(TargetX), y = static_cast<int>(TargetY);
+  const int x = static_cast<int>(Barrage.targetX), y = static_cast<int>(Barrage.targetY);
   const ColorValue color = RgbColor(255, 255, 0);
   DrawLine(x - CrossArm, y, x + CrossArm + 1, y, color, 1);
   DrawLine(x, y - CrossArm, x, y + CrossArm + 1, color, 1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "barrage/barrage_controls.h"
@@ -42,6 +43,16 @@ void DrawPausedTasks() {
     }
   }
 }
+
+// A good load replaces the barrage; a failed one keeps what runs and shows why.
+void TakeWatchResult(WatchResult result, Document& loaded, const std::string& error) {
+  if (result == WatchResult::Loaded) {
+    ClearShownError();
+    ReplaceBarrage(std::move(loaded));
+  } else if (result == WatchResult::Failed) {
+    ShowError(error);
+  }
+}
 }  // namespace
 
 bool CheckPatternFile(const std::string& path, std::string& error) {
@@ -51,35 +62,40 @@ bool CheckPatternFile(const std::string& path, std::string& error) {
 
 void RestartBarrage() {
   ClearBarrageTasks();
-  BarrageRandom = SeededRandom(BarrageSeed);
-  Emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
-  BarrageFrame = 0;
-  TopsStartFrame = BarrageDocument.nodes.empty() ? 0 : 1;
-  RunningTops = 0;
-  RefusedShots = 0;
+  Barrage.random = SeededRandom(Barrage.seed);
+  Barrage.emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
+  Barrage.frame = 0;
+  Barrage.topsStartFrame = Barrage.document->nodes.empty() ? 0 : 1;
+  Barrage.runningTops = 0;
+  Barrage.refusedShots = 0;
+  Barrage.targetRead = false;
 }
 
 void ReplaceBarrage(Document&& document) {
   // The old bullets' runners point into the old document: they end before it does.
   ClearBarrageTasks();
-  BarrageDocument = std::move(document);
+  Barrage.document = std::make_shared<const Document>(std::move(document));
   RestartBarrage();
 }
 
 void StartBarrage(const ProgramOptions& options) {
   ResetBarrageState();
-  BarrageSeed = options.seed.value_or(DefaultSeed);
-  Rank = options.rank.value_or(DefaultRank);
-  SpeedScale = options.speedScale.value_or(DefaultSpeedScale);
-  BarrageRandom = SeededRandom(BarrageSeed);
+  Barrage.seed = options.seed.value_or(DefaultSeed);
+  Barrage.rank = options.rank.value_or(DefaultRank);
+  Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
+  Barrage.random = SeededRandom(Barrage.seed);
   StartWatching(options.patternPath);
+  Document loaded;
+  std::string error;
+  TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
 }
 
 void AdvanceBarrage() {
-  BarrageFrame += 1;
+  Barrage.frame += 1;
   PrepareBarrageWorld();
-  if (TopsStartFrame != 0 && BarrageFrame == TopsStartFrame) StartTopRunners();
+  if (Barrage.topsStartFrame != 0 && Barrage.frame == Barrage.topsStartFrame) StartTopRunners();
   RunTasksToNewTail();
+  if (BarrageWorld.targetRead) Barrage.targetRead = true;
 }
 
 bool DrawBarrageFrame() {
@@ -90,14 +106,18 @@ bool DrawBarrageFrame() {
   if (ReadKeyStates(BarrageKeys) != 0) return false;
   if (BarrageKeys[KeyEscape] != 0) return false;
   // 3. A saved pattern file replaces the barrage.
-  PollWatchedPattern();
+  {
+    Document loaded;
+    std::string error;
+    TakeWatchResult(PollWatchedPattern(loaded, error), loaded, error);
+  }
   // 4. The keys tune the settings, move the target, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
   DrawBarrageStatus();
   DrawTarget();
   // 5. The barrage's frame: the meter, the emitter's runners, then every bullet, oldest first.
-  if (!Paused || requests.step) {
+  if (!Barrage.paused || requests.step) {
     AdvanceBarrage();
   } else {
     DrawPausedTasks();

@@ -5,37 +5,30 @@
 #include <cstdio>
 #include <iterator>
 
-Document BarrageDocument;
-std::uint32_t BarrageSeed = DefaultSeed;
-double Rank = DefaultRank;
-double SpeedScale = DefaultSpeedScale;
-double TargetX = TargetStartX;
-double TargetY = TargetStartY;
-Mover Emitter{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
-RandomState BarrageRandom = SeededRandom(DefaultSeed);
-std::int64_t BarrageFrame = 0;
-std::int64_t TopsStartFrame = 0;
-std::int32_t RunningTops = 0;
-std::int64_t RefusedShots = 0;
-bool Paused = false;
+BarrageRun Barrage = StartingBarrageRun();
 std::string ShownError;
 std::uint8_t BarrageKeys[KeyStateCount];
 std::uint8_t PreviousBarrageKeys[KeyStateCount];
 
+BarrageRun StartingBarrageRun() {
+  return BarrageRun{std::make_shared<const Document>(),
+                    DefaultSeed,
+                    DefaultRank,
+                    DefaultSpeedScale,
+                    TargetStartX,
+                    TargetStartY,
+                    Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0},
+                    SeededRandom(DefaultSeed),
+                    0,
+                    0,
+                    0,
+                    0,
+                    false,
+                    false};
+}
+
 void ResetBarrageState() {
-  BarrageDocument = Document{};
-  BarrageSeed = DefaultSeed;
-  Rank = DefaultRank;
-  SpeedScale = DefaultSpeedScale;
-  TargetX = TargetStartX;
-  TargetY = TargetStartY;
-  Emitter = Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0};
-  BarrageRandom = SeededRandom(DefaultSeed);
-  BarrageFrame = 0;
-  TopsStartFrame = 0;
-  RunningTops = 0;
-  RefusedShots = 0;
-  Paused = false;
+  Barrage = StartingBarrageRun();
   ShownError.clear();
   std::fill(std::begin(BarrageKeys), std::end(BarrageKeys), 0);
   std::fill(std::begin(PreviousBarrageKeys), std::end(PreviousBarrageKeys), 0);

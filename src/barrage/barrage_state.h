@@ -1,9 +1,9 @@
-// The barrage program's own state: the running document, the emitter and target, the
-// live settings, the frame count and the message on screen. Changed only by the barrage
-// loop, its controls and its tasks.
+// The barrage program's own state: the running barrage as one record, the keys and the
+// message on screen. Changed only by the barrage loop, its controls and its tasks.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bulletml/document.h"
@@ -34,24 +34,33 @@ constexpr std::int64_t RestartDelay = 60;
 constexpr int PlainBulletImage = 0;
 constexpr int ActiveBulletImage = 1;
 
-extern Document BarrageDocument;  // the running barrage; no nodes before the first good load
-extern std::uint32_t BarrageSeed;
-extern double Rank;
-extern double SpeedScale;
-extern double TargetX;
-extern double TargetY;
-extern Mover Emitter;
-extern RandomState BarrageRandom;
-extern std::int64_t BarrageFrame;        // frames run since the barrage (re)started; 0 before the first
-extern std::int64_t TopsStartFrame;      // the frame the top actions start next; 0 while they run
-extern std::int32_t RunningTops;         // top runners still running
-extern std::int64_t RefusedShots;        // shots a full pool refused since the last restart
-extern bool Paused;
-extern std::string ShownError;           // "FILE:LINE: what is wrong", or empty
+// Everything the barrage's next frame depends on besides the task pool and the runner
+// records: one value, so that a running barrage can be saved and put back whole.
+struct BarrageRun {
+  std::shared_ptr<const Document> document;  // the running barrage; no nodes before the first good load
+  std::uint32_t seed;
+  double rank;
+  double speedScale;
+  double targetX;
+  double targetY;
+  Mover emitter;
+  RandomState random;
+  std::int64_t frame;           // frames run since the barrage (re)started; 0 before the first
+  std::int64_t topsStartFrame;  // the frame the top actions start next; 0 while they run
+  std::int32_t runningTops;     // top runners still running
+  std::int64_t refusedShots;    // shots a full pool refused since the last restart
+  bool paused;
+  bool targetRead;  // some runner aimed at the target since the last restart
+};
+
+extern BarrageRun Barrage;
+extern std::string ShownError;  // "FILE:LINE: what is wrong", or empty
 extern std::uint8_t BarrageKeys[KeyStateCount];
 extern std::uint8_t PreviousBarrageKeys[KeyStateCount];
 
-// Every piece of barrage state as before start-up: no document, defaults, no error.
+// The record as before start-up: no document, the defaults.
+BarrageRun StartingBarrageRun();
+// Every piece of barrage state as before start-up: that record, no keys, no error.
 void ResetBarrageState();
 
 // Shows an error on screen until ClearShownError, and writes it to stderr once.

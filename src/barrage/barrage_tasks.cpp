@@ -19,7 +19,7 @@ constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
 // A runner stopped for running too long: its line on screen and on stderr.
 void ReportOverrun(std::int32_t line) {
   const bool shared = BarrageWorld.budget < 0;
-  ShowError(BarrageDocument.path + ":" + std::to_string(line) + ": more than " +
+  ShowError(Barrage.document->path + ":" + std::to_string(line) + ": more than " +
             std::to_string(shared ? MaxStepsPerFrame : MaxRunnerStepsPerFrame) +
             (shared ? " steps in one frame by all runners together" : " steps in one frame (a repeat without a wait?)") +
             "; this runner was stopped");
@@ -33,14 +33,14 @@ BarrageBulletData* BarrageBulletOf(Task* task) {
 Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
 
 void PrepareBarrageWorld() {
-  BarrageWorld = RunWorld{&BarrageDocument, BarrageFrame, Rank,        TargetX, TargetY, &BarrageRandom,
-                          SpawnBarrageBullet, MaxStepsPerFrame, false};
+  BarrageWorld = RunWorld{Barrage.document.get(), Barrage.frame,      Barrage.rank,     Barrage.targetX, Barrage.targetY,
+                          &Barrage.random,        SpawnBarrageBullet, MaxStepsPerFrame, false};
 }
 
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {
   Task* task = AcquireTask(UpdateBarrageBullet);
   if (task == nullptr) {
-    RefusedShots += 1;
+    Barrage.refusedShots += 1;
     return;
   }
   LiveBulletCount += 1;
@@ -48,7 +48,7 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
   const double radians = shot.direction * RadiansPerDegree;
   new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
                                      active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0};
-  if (active) StartRunner(RunnerOf(task), BarrageDocument, action, params, paramCount, BarrageFrame);
+  if (active) StartRunner(RunnerOf(task), *Barrage.document, action, params, paramCount, Barrage.frame);
 }
 
 void UpdateBarrageBullet(Task* task) {
@@ -72,8 +72,8 @@ void UpdateBarrageBullet(Task* task) {
     b->cosine = std::cos(radians);
     if (m.speed == 0.0 && m.mx == 0.0 && m.my == 0.0) b->heading = radians;
   }
-  const double vx = (b->sine * m.speed + m.mx) * SpeedScale;
-  const double vy = (m.my - b->cosine * m.speed) * SpeedScale;
+  const double vx = (b->sine * m.speed + m.mx) * Barrage.speedScale;
+  const double vy = (m.my - b->cosine * m.speed) * Barrage.speedScale;
   m.x += vx;
   m.y += vy;
   // Drawn along the motion; a bullet at rest keeps facing its direction.
@@ -96,31 +96,31 @@ void DrawBarrageBullet(Task* task) {
 }
 
 void StartTopRunners() {
-  RunningTops = 0;
-  for (const std::int32_t top : BarrageDocument.tops) {
+  Barrage.runningTops = 0;
+  for (const std::int32_t top : Barrage.document->tops) {
     Task* task = AcquireTask(UpdateTopRunner);
     if (task == nullptr) {
-      RefusedShots += 1;
+      Barrage.refusedShots += 1;
       continue;
     }
     new (task->data) TopRunnerData{top};
-    StartRunner(RunnerOf(task), BarrageDocument, top, nullptr, 0, BarrageFrame);
-    RunningTops += 1;
+    StartRunner(RunnerOf(task), *Barrage.document, top, nullptr, 0, Barrage.frame);
+    Barrage.runningTops += 1;
   }
-  TopsStartFrame = RunningTops > 0 ? 0 : BarrageFrame + RestartDelay;
+  Barrage.topsStartFrame = Barrage.runningTops > 0 ? 0 : Barrage.frame + RestartDelay;
 }
 
 void UpdateTopRunner(Task* task) {
   std::int32_t line = 0;
-  const RunnerResult result = StepRunner(RunnerOf(task), Emitter, BarrageWorld, line);
+  const RunnerResult result = StepRunner(RunnerOf(task), Barrage.emitter, BarrageWorld, line);
   // The emitter stays where it is, whatever its actions say about its motion.
-  Emitter.x = BarrageEmitterX;
-  Emitter.y = BarrageEmitterY;
+  Barrage.emitter.x = BarrageEmitterX;
+  Barrage.emitter.y = BarrageEmitterY;
   if (result == RunnerResult::Running) return;
   if (result == RunnerResult::Overrun) ReportOverrun(line);
   task->update = ReleaseUncountedTask;
-  RunningTops -= 1;
-  if (RunningTops == 0) TopsStartFrame = BarrageFrame + RestartDelay;
+  Barrage.runningTops -= 1;
+  if (Barrage.runningTops == 0) Barrage.topsStartFrame = Barrage.frame + RestartDelay;
 }
 
 void ClearBarrageTasks() {
@@ -134,5 +134,5 @@ void ClearBarrageTasks() {
     }
     task = following;
   }
-  RunningTops = 0;
+  Barrage.runningTops = 0;
 }

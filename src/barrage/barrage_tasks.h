@@ -43,7 +43,7 @@ void UpdateBarrageBullet(Task* task);
 // Draws a bullet where it is, without running it (while paused).
 void DrawBarrageBullet(Task* task);
 
-// Starts one runner task per top action of BarrageDocument.
+// Starts one runner task per top action of *Barrage.document.
 void StartTopRunners();
 // A top runner's routine: one frame of its action for the emitter.
 void UpdateTopRunner(Task* task);
@@ -53,5 +53,5 @@ void ClearBarrageTasks();
 
 // The world the runners share this frame; the pass that runs them reads it.
 extern RunWorld BarrageWorld;
-// Prepares BarrageWorld for the current BarrageFrame.
+// Prepares BarrageWorld for the current Barrage.frame.
 void PrepareBarrageWorld();

@@ -4,10 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <utility>
 
-#include "barrage/barrage_program.h"
-#include "barrage/barrage_state.h"
 #include "bulletml/loader.h"
 
 PatternWatch Watch;
@@ -34,28 +31,19 @@ void StartWatching(const std::string& path) {
   Watch.path = path;
   Watch.tried = Watch.lastSeen = IdentityOf(path);
   Watch.triedAny = true;
-  LoadWatchedPattern();
 }
 
-void PollWatchedPattern() {
+WatchResult PollWatchedPattern(Document& loaded, std::string& error) {
   Watch.polls += 1;
-  if (Watch.polls % WatchPollFrames != 0) return;
+  if (Watch.polls % WatchPollFrames != 0) return WatchResult::Unchanged;
   const FileIdentity now = IdentityOf(Watch.path);
   const bool settled = now == Watch.lastSeen;
   Watch.lastSeen = now;
-  if (!settled || now == Watch.tried) return;
+  if (!settled || now == Watch.tried) return WatchResult::Unchanged;
   Watch.tried = now;
-  LoadWatchedPattern();
+  return LoadWatchedPattern(loaded, error);
 }
 
-bool LoadWatchedPattern() {
-  Document loaded;
-  std::string error;
-  if (!LoadBulletMLFile(Watch.path, loaded, error)) {
-    ShowError(error);
-    return false;
-  }
-  ClearShownError();
-  ReplaceBarrage(std::move(loaded));
-  return true;
+WatchResult LoadWatchedPattern(Document& loaded, std::string& error) {
+  return LoadBulletMLFile(Watch.path, loaded, error) ? WatchResult::Loaded : WatchResult::Failed;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bulletml/document.h"
+
 constexpr int WatchPollFrames = 6;  // a tenth of a second at 60 Hz
 
 struct FileIdentity {
@@ -32,10 +34,17 @@ struct PatternWatch {
 
 extern PatternWatch Watch;
 
-// Starts watching `path` and loads it at once (see LoadWatchedPattern).
+// What a poll or a load found.
+enum class WatchResult {
+  Unchanged,  // nothing to do
+  Loaded,     // a good load: the document is handed back to run
+  Failed      // the file did not load: the error is handed back to show
+};
+
+// Starts watching `path`, taking its present identity as tried; load it with LoadWatchedPattern.
 void StartWatching(const std::string& path);
 // Once a loop frame: polls when due, and loads a new identity that held for one poll.
-void PollWatchedPattern();
-// Loads the file now: a good load replaces BarrageDocument and restarts the barrage; a
-// failed one keeps what runs and shows the error. True when it loaded.
-bool LoadWatchedPattern();
+WatchResult PollWatchedPattern(Document& loaded, std::string& error);
+// Loads the file now into `loaded`, or says why it did not load in `error`
+// ("FILE:LINE: what is wrong").
+WatchResult LoadWatchedPattern(Document& loaded, std::string& error);

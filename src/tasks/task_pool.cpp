@@ -5,6 +5,7 @@ Task TaskPool[TaskRecordCount];
 Task* ActiveList = nullptr;
 Task* FreeList = nullptr;
 std::int32_t LiveBulletCount = 0;
+std::int32_t UntouchedRecord = 2;
 
 void CreateTaskPool() {
   ActiveList = &TaskPool[0];
@@ -13,12 +14,14 @@ void CreateTaskPool() {
   FreeList = &TaskPool[1];
   for (int k = 1; k < TaskRecordCount - 1; ++k) TaskPool[k].next = &TaskPool[k + 1];
   TaskPool[TaskRecordCount - 1].next = FreeList;
+  UntouchedRecord = 2;
 }
 
 Task* AcquireTask(TaskUpdate routine) {
   Task* task = FreeList->next;
   if (task == FreeList) return nullptr;
   FreeList->next = task->next;
+  if (task - TaskPool >= UntouchedRecord) UntouchedRecord = static_cast<std::int32_t>(task - TaskPool) + 1;
   task->update = routine;
   task->next = ActiveList;
   task->previous = ActiveList->previous;

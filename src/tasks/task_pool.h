@@ -28,6 +28,12 @@ extern Task* FreeList;
 // Bullets alive: raised by the bullet spawn, lowered by ReleaseTask.
 extern std::int32_t LiveBulletCount;
 
+// The first record of the run that no task has taken since the pool was linked: the
+// FreeList always ends with records UntouchedRecord .. TaskRecordCount - 1, in ascending
+// order and linked as CreateTaskPool left them. Lets a saved pool be walked and put back
+// in time that grows with the tasks it used, not with its size.
+extern std::int32_t UntouchedRecord;
+
 // Links the block afresh: no task running, every slot idle in ascending order.
 void CreateTaskPool();
 // Pops an idle slot and appends it at the ActiveList's tail; nullptr when the pool is exhausted.

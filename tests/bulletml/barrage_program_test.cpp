@@ -60,16 +60,16 @@ TEST_F(ProgramTest, KeysMoveRankSpeedScaleAndTargetWithinTheirBounds) {
   Start(Write("s.xml", Stream));
   for (int f = 1; f <= 60; ++f) held[f] = {KeyA, KeyX, KeyLeft, KeyUp};
   Frames(60);
-  EXPECT_DOUBLE_EQ(Rank, 1.0) << "0.5 + 60 * 0.01, held at 1";
-  EXPECT_NEAR(SpeedScale, 0.4, 1e-9);
-  EXPECT_EQ(TargetX, 200.0);
-  EXPECT_EQ(TargetY, 240.0);
+  EXPECT_DOUBLE_EQ(Barrage.rank, 1.0) << "0.5 + 60 * 0.01, held at 1";
+  EXPECT_NEAR(Barrage.speedScale, 0.4, 1e-9);
+  EXPECT_EQ(Barrage.targetX, 200.0);
+  EXPECT_EQ(Barrage.targetY, 240.0);
   for (int f = 61; f <= 400; ++f) held[f] = {KeyZ, KeyX, KeyRight, KeyDown};
   Frames(340);
-  EXPECT_EQ(Rank, 0.0);
-  EXPECT_EQ(SpeedScale, MinimumSpeedScale);
-  EXPECT_EQ(TargetX, 559.0) << "inside the border";
-  EXPECT_EQ(TargetY, 399.0);
+  EXPECT_EQ(Barrage.rank, 0.0);
+  EXPECT_EQ(Barrage.speedScale, MinimumSpeedScale);
+  EXPECT_EQ(Barrage.targetX, 559.0) << "inside the border";
+  EXPECT_EQ(Barrage.targetY, 399.0);
 }
 
 TEST_F(ProgramTest, SpaceFreezesTheBarrageAndDotStepsOneFrame) {
@@ -100,7 +100,7 @@ TEST_F(ProgramTest, RRestartsFromTheFirstFrameWithTheSeedAfresh) {
   ASSERT_EQ(Bullets().size(), 1u) << "every bullet ended; the restarted barrage fired its first";
   EXPECT_EQ(Bullets().front()->mover.direction, firstDirection) << "the same first $rand";
   EXPECT_EQ(Bullets().front()->mover.x, 320.0 + std::sin(firstDirection * std::numbers::pi / 180.0));
-  EXPECT_EQ(BarrageFrame, 1);
+  EXPECT_EQ(Barrage.frame, 1);
 }
 
 TEST_F(ProgramTest, TheSameFileSeedAndKeysGiveTheSameFramesBitForBit) {
@@ -201,7 +201,7 @@ TEST_F(ProgramTest, ARepeatOfAMillionWithoutAWaitIsStoppedWithinTheFrame) {
   EXPECT_EQ(ShownError, path + ":5: more than 100000 steps in one frame (a repeat without a wait?); this runner was stopped");
   EXPECT_EQ(LiveBulletCount, BulletTasks());
   // One step enters the repeat, then each round takes three: start it, fire, leave its action.
-  EXPECT_EQ(LiveBulletCount + RefusedShots, 1 + (100000 - 1) / 3) << "top1's shot, and the runaway's before the stop";
+  EXPECT_EQ(LiveBulletCount + Barrage.refusedShots, 1 + (100000 - 1) / 3) << "top1's shot, and the runaway's before the stop";
   Frames(3);
   EXPECT_EQ(Bullets().front()->mover.x, 316.0) << "the other top runs on";
 }
@@ -232,7 +232,7 @@ TEST_F(ProgramTest, ABulletFlungPastTheRangeOfAnIntIsCulledWithoutBeingDrawn) {
   Write("far.xml", Pattern(R"(<action label="top"><fire><direction type="absolute">90</direction>
     <speed>99999999</speed><bullet/></fire></action>)"));
   Frames(2 * WatchPollFrames - 1);
-  SpeedScale = 1e4;
+  Barrage.speedScale = 1e4;
   Frame();  // loads, fires and moves
   ASSERT_EQ(ShownError, "");
   ASSERT_EQ(LiveBulletCount, 1);
@@ -249,7 +249,7 @@ TEST_F(ProgramTest, AFullPoolRefusesShotsSilentlyAndCountsThem) {
   Frames(11);
   // 10,000 slots: the meter, the runner and 9,998 bullets.
   EXPECT_EQ(LiveBulletCount, TaskSlotCount - 2);
-  EXPECT_EQ(RefusedShots, 11000 - (TaskSlotCount - 2));
+  EXPECT_EQ(Barrage.refusedShots, 11000 - (TaskSlotCount - 2));
   EXPECT_EQ(CheckTaskLists(), nullptr);
   EXPECT_EQ(ShownError, "");
 }
