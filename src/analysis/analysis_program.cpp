@@ -12,6 +12,7 @@
 #include "analysis/analysis_answer.h"
 #include "analysis/exact_analysis.h"
 #include "analysis/pattern_feed.h"
+#include "analysis/way_search.h"
 #include "analysis/witness_log.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
@@ -40,8 +41,9 @@ struct Output {
 
 ContactRadii RadiiOf(const ProgramOptions&) { return ContactRadii{}; }
 
-// The exact method over the pattern's bullets, read into the answer.
-void AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
+// The exact method over the pattern's bullets, read into the answer. False when a shot
+// aimed at the player before the sets closed, so that they prove nothing.
+bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
                    AnalysisAnswer& answer, PatternFeed& feed) {
   ExactSettings settings;
   settings.frames = frames;
@@ -50,6 +52,7 @@ void AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
   settings.progress = ShowFrame;
   settings.progressContext = &progress;
   const auto result = std::make_unique<ExactResult>(AnalyzeExact(PatternBulletFeed(feed), settings));
+  if (!result->complete) return false;
   answer.method = Method::Exact;
   answer.frames = result->frames;
   answer.closedFrame = result->closedFrame;
@@ -65,6 +68,29 @@ void AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
       for (int x = 0; x < ReachWidth; ++x)
         answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
             InReach(result->lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  }
+  return true;
+}
+
+// The search through the real barrage, read into the answer.
+void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, CaptureProgress& progress,
+                    AnalysisAnswer& answer, PatternFeed& feed) {
+  SearchSettings settings;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
+  settings.progress = ShowFrame;
+  settings.progressContext = &progress;
+  const SearchResult result = SearchWayThrough(PatternSteeredWorld(feed), settings);
+  answer = AnalysisAnswer{};
+  answer.method = Method::Search;
+  answer.frames = result.frames;
+  answer.searchedFrames = result.reached;
+  answer.verdict = result.found ? Verdict::Dodgeable : Verdict::NotFound;
+  if (result.found) {
+    for (const PlayerStep& step : result.steps) answer.inputs.push_back(InputForStep(step));
+    answer.path = result.path;
+    answer.bullets = result.bullets;
   }
 }
 
@@ -146,19 +172,20 @@ int RunAnalysis(const ProgramOptions& options) {
   StartProgress(progress, frames);
   PatternFeed feed;
   StartPatternFeed(feed, options);
+  feed.stopWhenAimed = true;
   AnalysisAnswer answer;
-  AnswerExactly(options, frames, !options.reportPath.empty(), progress, answer, feed);
-  answer.aimedFrame = feed.aimedFrame;
+  const bool exact = AnswerExactly(options, frames, !options.reportPath.empty(), progress, answer, feed);
+  const std::int64_t aimedFrame = feed.aimedFrame;
   StopPatternFeed(feed);
-  EndProgress(progress);
-  if (answer.aimedFrame != 0) {
-    // Shots aimed at a player standing at the start: the sets say nothing about a player
-    // that moves. Until the search runs, no answer is claimed.
-    answer = AnalysisAnswer{};
-    answer.method = Method::Search;
-    answer.frames = frames;
-    answer.aimedFrame = feed.aimedFrame;
+  if (!exact) {
+    // A shot aimed at the player before the sets closed: where the player goes changes the
+    // bullets, so the answer comes from a search through the real barrage instead.
+    StartPatternFeed(feed, options);
+    AnswerBySearch(options, frames, progress, answer, feed);
+    answer.aimedFrame = aimedFrame;
+    StopPatternFeed(feed);
   }
+  EndProgress(progress);
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const std::string name = barrage ? options.patternPath : "the spirals";

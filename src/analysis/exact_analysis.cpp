@@ -2,6 +2,7 @@
 #include "analysis/exact_analysis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <memory>
 
@@ -29,12 +30,25 @@ bool StepInto(const ReachSet& before, int qx, int qy, PlayerStep& step, int& px,
   return false;
 }
 
-// Some position of a set that is not empty.
-void AnyPosition(const ReachSet& set, int& x, int& y) {
-  int x1 = 0;
-  int y1 = 0;
-  ReachBounds(set, x, y, x1, y1);
-  while (!InReach(set, x, y)) x += 1;
+// A position of a set that is not empty: the first row by row for choice 0, otherwise the
+// one that many (modulo the area) positions further on.
+void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
+  const std::int64_t area = ReachArea(set);
+  std::int64_t skip = choice == 0 ? 0 : static_cast<std::int64_t>(choice % static_cast<std::uint64_t>(area));
+  for (int r = 0; r < ReachHeight; ++r) {
+    for (int w = 0; w < ReachRowWords; ++w) {
+      std::uint64_t word = set.rows[r][w];
+      const int count = std::popcount(word);
+      if (skip >= count) {
+        skip -= count;
+        continue;
+      }
+      for (; skip > 0; --skip) word &= word - 1;
+      x = PlayerMinX + w * 64 + std::countr_zero(word);
+      y = PlayerMinY + r;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -100,7 +114,15 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   }
   if (result.closedFrame != 0) {
     result.complete = true;
-    return result;
+    if (!settings.wayToTheEnd || result.closedFrame == 1) return result;
+    // The way to the last set that was not empty: the frames before the closed one.
+    total = result.closedFrame - 1;
+    if (total % block == 0) {
+      // That set is the first of a block whose other sets were never made: it is kept.
+      t = total + 1;
+    } else {
+      t = total;
+    }
   }
 
   // 2. Backward: from a position of the last set, a step at a time, each block's sets
@@ -109,7 +131,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   result.path.assign(static_cast<std::size_t>(total) + 1, PlayerStep{0, 0});
   int qx = 0;
   int qy = 0;
-  AnyPosition(*current, qx, qy);
+  PickPosition(*current, settings.endChoice, qx, qy);
   result.path[static_cast<std::size_t>(total)] = PlayerStep{qx, qy};
   for (std::int64_t b = (total - 1) / block; b >= 0; --b) {
     const std::int64_t first = b * block;  // the block holds frames first + 1 .. last
@@ -138,7 +160,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
       qy = py;
     }
   }
-  result.dodgeable = true;
+  result.dodgeable = result.closedFrame == 0;
   result.complete = true;
   return result;
 }

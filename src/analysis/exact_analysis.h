@@ -36,6 +36,15 @@ struct ExactSettings {
   // Frames whose sets are kept at once while the way through is read back; the sets of the
   // frames between are recomputed from the nearest kept one, so memory stays bounded.
   std::int64_t blockFrames = 4096;
+  // Where the player is at frame 0.
+  int startX = PlayerStartX;
+  int startY = PlayerStartY;
+  // Which position of the last set the way through ends on: 0 the first found, row by row;
+  // otherwise one picked from this number, so that different numbers give different ways.
+  std::uint64_t endChoice = 0;
+  // When the set closes: still read a way back from the last set that was not empty (steps
+  // and path up to the frame before the closed one).
+  bool wayToTheEnd = false;
   // Called once a frame of the first pass with the frames done; may be null.
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
@@ -50,7 +59,8 @@ struct ExactResult {
   std::vector<std::int64_t> area;     // positions reachable after the frame
   std::vector<std::int32_t> bullets;  // bullets on the field after the frame
   // The way through when dodgeable: steps[t - 1] is frame t's move, path[t] where it ends
-  // (path[0] is the start).
+  // (path[0] is the start). With wayToTheEnd, a set that closed gives the way up to the
+  // frame before it closed.
   std::vector<PlayerStep> steps;
   std::vector<PlayerStep> path;  // positions, as (x, y)
   // The last set that was not empty: the last frame's, or the one before the closed frame.

@@ -18,13 +18,14 @@ bool IsBarrage(const PatternFeed& feed) { return !feed.options.patternPath.empty
 int NextFrame(void* context, std::vector<BulletPoint>& bullets) {
   PatternFeed& feed = *static_cast<PatternFeed*>(context);
   const bool barrage = IsBarrage(feed);
-  if (barrage && feed.restartFrame != 0 && feed.frame + 1 >= feed.restartFrame) return FeedEnd;
+  if (barrage && feed.endAtRestart && feed.restartFrame != 0 && feed.frame + 1 >= feed.restartFrame) return FeedEnd;
   // The program's own frame, as the window and capture run it.
   if (!(barrage ? DrawBarrageFrame() : DrawFrame())) return FeedFailed;
   PresentFrame();
   feed.frame += 1;
   if (barrage) {
     if (Barrage.targetRead && feed.aimedFrame == 0) feed.aimedFrame = feed.frame;
+    if (feed.aimedFrame != 0 && feed.stopWhenAimed) return FeedFailed;
     if (Barrage.topsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = Barrage.topsStartFrame;
   }
   CollectBullets(barrage, bullets);
@@ -42,11 +43,44 @@ bool Rewind(void* context, std::int64_t frame) {
   return true;
 }
 
+int SteeredStep(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets) {
+  PatternFeed& feed = *static_cast<PatternFeed*>(context);
+  // The target stands where the player is after this frame's move, so that aimed shots
+  // fired in the frame aim at it there.
+  MovePlayer(feed.playerX, feed.playerY, input);
+  Barrage.targetX = feed.playerX;
+  Barrage.targetY = feed.playerY;
+  return NextFrame(context, bullets);
+}
+
+void SaveMoment(void* context, int slot) {
+  PatternFeed& feed = *static_cast<PatternFeed*>(context);
+  if (static_cast<int>(feed.moments.size()) <= slot) feed.moments.resize(static_cast<std::size_t>(slot) + 1);
+  PatternFeed::Moment& m = feed.moments[static_cast<std::size_t>(slot)];
+  SaveBarrage(m.barrage);
+  m.frame = feed.frame;
+  m.playerX = feed.playerX;
+  m.playerY = feed.playerY;
+}
+
+void RestoreMoment(void* context, int slot) {
+  PatternFeed& feed = *static_cast<PatternFeed*>(context);
+  const PatternFeed::Moment& m = feed.moments[static_cast<std::size_t>(slot)];
+  RestoreBarrage(m.barrage);
+  feed.frame = m.frame;
+  feed.playerX = m.playerX;
+  feed.playerY = m.playerY;
+}
+
 }  // namespace
+
+SteeredWorld PatternSteeredWorld(PatternFeed& feed) { return SteeredWorld{&feed, SteeredStep, SaveMoment, RestoreMoment}; }
 
 void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options) {
   feed = PatternFeed{};
   feed.options = options;
+  // --frames N asks for frames 1 to N, restarts and all.
+  feed.endAtRestart = options.lastFrame == 0;
   OffscreenRun run;
   run.lastFrame = MaxCaptureFrame;
   SelectOffscreen(run);

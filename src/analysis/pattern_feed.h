@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "analysis/exact_analysis.h"
+#include "analysis/way_search.h"
+#include "barrage/barrage_snapshot.h"
 #include "options/options.h"
 
 struct PatternFeed {
@@ -15,6 +17,18 @@ struct PatternFeed {
   std::int64_t frame = 0;          // frames run since the start
   std::int64_t restartFrame = 0;   // a barrage: the frame its first run restarts in, once known
   std::int64_t aimedFrame = 0;     // the first frame a shot or turn aimed at the player; 0 none
+  bool stopWhenAimed = false;      // the bullet feed fails at the first aimed frame
+  bool endAtRestart = true;        // a barrage's run ends before the frame it restarts in
+  // The steered barrage: where the player is, and the saved moments.
+  int playerX = PlayerStartX;
+  int playerY = PlayerStartY;
+  struct Moment {
+    BarrageSnapshot barrage;
+    std::int64_t frame;
+    int playerX;
+    int playerY;
+  };
+  std::vector<Moment> moments;
 };
 
 // Brings the pattern up at its frame 0. The pattern file must already have loaded.
@@ -22,8 +36,11 @@ void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options);
 // Ends the run and leaves the off-screen platform.
 void StopPatternFeed(PatternFeed& feed);
 
-// The BulletFeed over a started PatternFeed. A barrage ends before the frame it restarts in.
+// The BulletFeed over a started PatternFeed.
 BulletFeed PatternBulletFeed(PatternFeed& feed);
+
+// The SteeredWorld over a started barrage PatternFeed.
+SteeredWorld PatternSteeredWorld(PatternFeed& feed);
 
 // The centres of the bullets that moved in the frame just run.
 void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets);

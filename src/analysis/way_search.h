@@ -1,0 +1,48 @@
+// The search for a way through a barrage whose shots aim at the player, so that where the
+// player goes changes the bullets: the real barrage is run forward from saved moments with
+// the player moved by chosen inputs. A way is planned over a short horizon with the exact
+// reachable sets of the bullets last seen, tried for real, and its first frames kept once
+// the whole horizon is passed without a hit; when tries keep failing the search steps back.
+// It claims a way only when it holds one that took no hit.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/reach_set.h"
+#include "player/contact.h"
+#include "player/player.h"
+
+// The real barrage, steered: the search's only door to it.
+struct SteeredWorld {
+  void* context;
+  // Runs the next frame with the player moved by `input` first; fills the centres of the
+  // bullets that moved in it. FeedFrame, FeedEnd (the run ends before this frame) or FeedFailed.
+  int (*step)(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets);
+  // Saves the barrage as it is now under a number / puts a saved one back.
+  void (*save)(void* context, int slot);
+  void (*restore)(void* context, int slot);
+};
+
+struct SearchSettings {
+  std::int64_t frames = 0;
+  ContactRadii radii;
+  double budgetSeconds = 60.0;
+  int horizon = 60;  // frames planned and tried at once
+  int keep = 20;     // frames kept of a try that passed its whole horizon
+  int triesPerStep = 8;
+  void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
+  void* progressContext = nullptr;
+};
+
+struct SearchResult {
+  bool found = false;
+  bool failed = false;       // the world failed
+  std::int64_t frames = 0;   // frames asked about (fewer when the run ended first)
+  std::int64_t reached = 0;  // the furthest frame a try reached without a hit
+  std::vector<PlayerStep> steps;    // the way through, frame 1 first
+  std::vector<PlayerStep> path;     // positions (x, y), frame 0 first
+  std::vector<std::int32_t> bullets;  // along the way, per frame from frame 1
+};
+
+SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings);
