@@ -131,7 +131,19 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   result.path.assign(static_cast<std::size_t>(total) + 1, PlayerStep{0, 0});
   int qx = 0;
   int qy = 0;
-  PickPosition(*current, settings.endChoice, qx, qy);
+  if (settings.deepestEnd) {
+    // Shrink the set until the next shrink would empty it.
+    auto deep = std::make_unique<ReachSet>(*current);
+    auto shrunk = std::make_unique<ReachSet>();
+    for (;;) {
+      ErodeReach(*deep, *shrunk);
+      if (ReachEmpty(*shrunk)) break;
+      std::swap(deep, shrunk);
+    }
+    PickPosition(*deep, settings.endChoice, qx, qy);
+  } else {
+    PickPosition(*current, settings.endChoice, qx, qy);
+  }
   result.path[static_cast<std::size_t>(total)] = PlayerStep{qx, qy};
   for (std::int64_t b = (total - 1) / block; b >= 0; --b) {
     const std::int64_t first = b * block;  // the block holds frames first + 1 .. last

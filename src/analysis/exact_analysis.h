@@ -42,6 +42,8 @@ struct ExactSettings {
   // Which position of the last set the way through ends on: 0 the first found, row by row;
   // otherwise one picked from this number, so that different numbers give different ways.
   std::uint64_t endChoice = 0;
+  // Instead: a position of the last set as deep inside it as any, the farthest from its edges.
+  bool deepestEnd = false;
   // When the set closes: still read a way back from the last set that was not empty (steps
   // and path up to the frame before the closed one).
   bool wayToTheEnd = false;

@@ -168,6 +168,21 @@ void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& ra
   }
 }
 
+void ErodeReach(const ReachSet& from, ReachSet& to) {
+  for (int r = 0; r < ReachHeight; ++r) {
+    const std::uint64_t* row = from.rows[r];
+    const std::uint64_t* above = from.rows[std::max(r - 1, 0)];
+    const std::uint64_t* below = from.rows[std::min(r + 1, ReachHeight - 1)];
+    for (int w = 0; w < ReachRowWords; ++w) {
+      // Bit i's left neighbour is bit i - 1, its right one bit i + 1; past the box, itself.
+      const std::uint64_t left = (row[w] << 1) | (w > 0 ? row[w - 1] >> 63 : row[0] & 1u);
+      std::uint64_t right = (row[w] >> 1) | (w + 1 < ReachRowWords ? row[w + 1] << 63 : 0);
+      if (w == (ReachWidth - 1) / 64) right |= row[w] & (1ull << ((ReachWidth - 1) % 64));
+      to.rows[r][w] = row[w] & left & right & above[w] & below[w];
+    }
+  }
+}
+
 void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
                   const ContactRadii& radii, std::int32_t* heat) {
   MoveReach(from, to);

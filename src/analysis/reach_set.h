@@ -43,5 +43,9 @@ void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& ra
 void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
                   const ContactRadii& radii, std::int32_t* heat);
 
+// Keeps the positions whose four neighbours are all in the set (a neighbour outside the box
+// counts as in it): the set shrunk by one pixel from every edge it has inside the box.
+void ErodeReach(const ReachSet& from, ReachSet& to);
+
 // The bounding box of the set's positions; false when it is empty.
 bool ReachBounds(const ReachSet& set, int& x0, int& y0, int& x1, int& y1);

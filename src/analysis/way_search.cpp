@@ -141,7 +141,12 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     Recorded recorded{&seen};
     ExactSettings exactSettings;
     exactSettings.frames = static_cast<std::int64_t>(seen.size());
+    // Early tries plan with bullets a little larger than they are and end deep inside the
+    // region, to leave room for the aimed shots that move when the way does.
+    const int tried = tries[static_cast<std::size_t>(level)];
     exactSettings.radii = settings.radii;
+    exactSettings.radii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
+    exactSettings.deepestEnd = tried % 2 == 1;
     exactSettings.startX = keptPath.back().dx;
     exactSettings.startY = keptPath.back().dy;
     exactSettings.endChoice = NextChoice(choices);

@@ -28,8 +28,10 @@ struct SearchSettings {
   std::int64_t frames = 0;
   ContactRadii radii;
   double budgetSeconds = 60.0;
-  int horizon = 60;  // frames planned and tried at once
-  int keep = 20;     // frames kept of a try that passed its whole horizon
+  // Measured over the noiz2sa barrages: shorter tries adapt sooner to shots that follow the
+  // way, longer ones find fewer ways (60 and 20 left four in five of the hard ones unsolved).
+  int horizon = 30;  // frames planned and tried at once
+  int keep = 10;     // frames kept of a try that passed its whole horizon
   int triesPerStep = 8;
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
