@@ -100,7 +100,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
     *current = next;
     if (t % block == 0 && t < total) kept.push_back(next);
   }
-  result.frames = total;
+  result.frames = result.closedFrame != 0 ? result.closedFrame : total;
   result.lastOpen = *current;
   if (settings.heat) {
     result.heat.assign(static_cast<std::size_t>(ReachHeight) * ReachWidth, 0);

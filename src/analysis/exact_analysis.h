@@ -55,7 +55,7 @@ struct ExactSettings {
 struct ExactResult {
   bool complete = false;   // false when the feed failed
   bool dodgeable = false;  // some sequence of moves takes no hit in frames 1 .. frames
-  std::int64_t frames = 0;       // frames analysed
+  std::int64_t frames = 0;       // frames analysed: up to the closed frame when one closed
   std::int64_t closedFrame = 0;  // the first frame with no position left; 0 when dodgeable
   // Per frame from frame 1 (index frame - 1), up to the last frame or the closed one.
   std::vector<std::int64_t> area;     // positions reachable after the frame

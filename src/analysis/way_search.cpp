@@ -63,6 +63,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   std::vector<PlayerStep> seenPath;
   std::uint64_t choices = 0x9E3779B97F4A7C15ull;
   auto exact = std::make_unique<ExactResult>();
+  bool replanHere = false;
 
   while (static_cast<std::int64_t>(kept.size()) < total) {
     result.frames = total;
@@ -103,7 +104,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     }
     result.reached = std::max(result.reached, t + passed);
     if (settings.progress != nullptr) settings.progress(settings.progressContext, result.reached, total);
-    if (!hit && t + passed >= std::min(total, t + length)) {
+    if (!hit && !replanHere && t + passed >= std::min(total, t + length)) {
       // 2. The whole horizon passed: keep its first frames (all of them at the end).
       const std::int64_t keepNow = t + passed >= total ? passed : keep;
       for (std::int64_t f = 0; f < keepNow; ++f) {
@@ -116,7 +117,9 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       tries[static_cast<std::size_t>(level) + 1] = 0;
       continue;
     }
-    // 3. A hit: plan again over the bullets this try met, from where the moment t stands.
+    // 3. A hit (or a step back to here): plan again over the bullets this try met, from
+    // where the moment t stands.
+    replanHere = false;
     tries[static_cast<std::size_t>(level)] += 1;
     if (tries[static_cast<std::size_t>(level)] > settings.triesPerStep && level > 0) {
       // 4. Too many tries from here: step back to the moment before and plan afresh there.
@@ -126,6 +129,8 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       keptPath.resize(static_cast<std::size_t>(back) + 1);
       keptBullets.resize(static_cast<std::size_t>(back));
       plan.clear();
+      // The way that led here failed: a different one must be planned from there.
+      replanHere = true;
       continue;
     }
     // The bullets of the try stand for the bullets of the next: the exact sets find the way
