@@ -43,7 +43,7 @@ cmake --build build-fuzz -j "$jobs"
 # The BulletML target starts from Debian's noiz2sa barrages, with a dictionary of the language.
 mkdir -p build-fuzz/seeds/bulletml
 cp /usr/share/games/noiz2sa/*/*.xml build-fuzz/seeds/bulletml/
-for target in png text bulletml; do
+for target in png text bulletml key_log; do
   corpus=$(mktemp -d)
   seeds=()
   [ -d "fuzz/seeds/$target" ] && seeds=("fuzz/seeds/$target")

@@ -94,6 +94,27 @@ void BM_BulletMLFullPool(benchmark::State& state) {
 }
 BENCHMARK(BM_BulletMLFullPool)->Unit(benchmark::kMillisecond);
 
+// The player's test alone over the same full pool: every bullet's centre against the
+// player, as the frame above does for each bullet right after it moves. Walking the list
+// and reading each bullet's place again here makes this an upper bound of what the test
+// adds to that frame.
+void BM_PlayerContactFullPool(benchmark::State& state) {
+  const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
+  std::int64_t tested = 0;
+  for (auto _ : state) {
+    for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
+      if (task->update != UpdateBarrageBullet) continue;
+      BarrageBulletData* b = BarrageBulletOf(task);
+      benchmark::DoNotOptimize(TouchPlayer(Barrage.player, b->mover.x, b->mover.y, b->grazed));
+      tested += 1;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(tested) / static_cast<double>(state.iterations());
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlayerContactFullPool)->Unit(benchmark::kMillisecond);
+
 // One frame of the exact analysis over the same 9,999 bullets, from a set holding the whole
 // box (the most work a frame's moves can take), to set beside BM_BulletMLFullPool.
 void BM_AnalysisStepFullPool(benchmark::State& state) {

@@ -19,6 +19,7 @@
 #include "capture/capture_progress.h"
 #include "platform/imagefile/image_file.h"
 #include "platform/report/report_image.h"
+#include "player/player_run.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct Output {
   bool open = false;
 };
 
-ContactRadii RadiiOf(const ProgramOptions&) { return ContactRadii{}; }
+ContactRadii RadiiOf(const ProgramOptions& options) { return RadiiOr(options.hitbox, options.bulletRadius); }
 
 // The exact method over the pattern's bullets, read into the answer. False when a shot
 // aimed at the player before the sets closed, so that they prove nothing.
@@ -171,7 +172,7 @@ int RunAnalysis(const ProgramOptions& options) {
   CaptureProgress progress;
   StartProgress(progress, frames);
   PatternFeed feed;
-  StartPatternFeed(feed, options);
+  StartPatternFeed(feed, options, false);
   feed.stopWhenAimed = true;
   AnalysisAnswer answer;
   const bool exact = AnswerExactly(options, frames, !options.reportPath.empty(), progress, answer, feed);
@@ -180,7 +181,7 @@ int RunAnalysis(const ProgramOptions& options) {
   if (!exact) {
     // A shot aimed at the player before the sets closed: where the player goes changes the
     // bullets, so the answer comes from a search through the real barrage instead.
-    StartPatternFeed(feed, options);
+    StartPatternFeed(feed, options, true);
     AnswerBySearch(options, frames, progress, answer, feed);
     answer.aimedFrame = aimedFrame;
     StopPatternFeed(feed);

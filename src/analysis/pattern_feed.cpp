@@ -15,12 +15,20 @@ namespace {
 
 bool IsBarrage(const PatternFeed& feed) { return !feed.options.patternPath.empty(); }
 
-int NextFrame(void* context, std::vector<BulletPoint>& bullets) {
-  PatternFeed& feed = *static_cast<PatternFeed*>(context);
+// One frame of the pattern with the player moved by `input`; true when a bullet hit it.
+// A barrage's frame is the played frame the loop runs (AdvancePlayedFrame), without the
+// keys, text and drawing around it, which change nothing that moves.
+int RunFrame(PatternFeed& feed, const PlayerInput& input, std::vector<BulletPoint>& bullets, bool& hit) {
   const bool barrage = IsBarrage(feed);
   if (barrage && feed.endAtRestart && feed.restartFrame != 0 && feed.frame + 1 >= feed.restartFrame) return FeedEnd;
-  // The program's own frame, as the window and capture run it.
-  if (!(barrage ? DrawBarrageFrame() : DrawFrame())) return FeedFailed;
+  if (barrage) {
+    const std::int64_t hitsBefore = Barrage.player.hits;
+    AdvancePlayedFrame(input);
+    hit = Barrage.player.hits != hitsBefore;
+  } else {
+    if (!DrawFrame()) return FeedFailed;
+    hit = false;
+  }
   PresentFrame();
   feed.frame += 1;
   if (barrage) {
@@ -32,25 +40,25 @@ int NextFrame(void* context, std::vector<BulletPoint>& bullets) {
   return FeedFrame;
 }
 
+int NextFrame(void* context, std::vector<BulletPoint>& bullets) {
+  bool hit = false;
+  return RunFrame(*static_cast<PatternFeed*>(context), PlayerInput{}, bullets, hit);
+}
+
 bool Rewind(void* context, std::int64_t frame) {
   PatternFeed& feed = *static_cast<PatternFeed*>(context);
   const ProgramOptions options = feed.options;
+  const bool steered = feed.steered;
   StopPatternFeed(feed);
-  StartPatternFeed(feed, options);
+  StartPatternFeed(feed, options, steered);
   std::vector<BulletPoint> ignored;
   while (feed.frame < frame)
     if (NextFrame(&feed, ignored) != FeedFrame) return false;
   return true;
 }
 
-int SteeredStep(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets) {
-  PatternFeed& feed = *static_cast<PatternFeed*>(context);
-  // The target stands where the player is after this frame's move, so that aimed shots
-  // fired in the frame aim at it there.
-  MovePlayer(feed.playerX, feed.playerY, input);
-  Barrage.targetX = feed.playerX;
-  Barrage.targetY = feed.playerY;
-  return NextFrame(context, bullets);
+int SteeredStep(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets, bool& hit) {
+  return RunFrame(*static_cast<PatternFeed*>(context), input, bullets, hit);
 }
 
 void SaveMoment(void* context, int slot) {
@@ -59,8 +67,6 @@ void SaveMoment(void* context, int slot) {
   PatternFeed::Moment& m = feed.moments[static_cast<std::size_t>(slot)];
   SaveBarrage(m.barrage);
   m.frame = feed.frame;
-  m.playerX = feed.playerX;
-  m.playerY = feed.playerY;
 }
 
 void RestoreMoment(void* context, int slot) {
@@ -68,16 +74,15 @@ void RestoreMoment(void* context, int slot) {
   const PatternFeed::Moment& m = feed.moments[static_cast<std::size_t>(slot)];
   RestoreBarrage(m.barrage);
   feed.frame = m.frame;
-  feed.playerX = m.playerX;
-  feed.playerY = m.playerY;
 }
 
 }  // namespace
 
 SteeredWorld PatternSteeredWorld(PatternFeed& feed) { return SteeredWorld{&feed, SteeredStep, SaveMoment, RestoreMoment}; }
 
-void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options) {
+void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options, bool steered) {
   feed = PatternFeed{};
+  feed.steered = steered;
   feed.options = options;
   // --frames N asks for frames 1 to N, restarts and all.
   feed.endAtRestart = options.lastFrame == 0;
@@ -92,6 +97,9 @@ void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options) {
     CreateTaskPool();
     SpawnFrameRateTask();
     StartBarrage(options);
+    // Standing still for the exact method, the player must not take bullets away: no
+    // radius hits anything. A steered run puts the real radii back.
+    if (!feed.steered) Barrage.player.radii = ContactRadii{0.0, 0.0};
   } else {
     const SpiralSetup setup = SpiralSetupFrom(options);
     AngleStep = setup.angleStep;

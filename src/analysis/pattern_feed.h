@@ -1,6 +1,7 @@
-// The pattern the analysis is asked about, run without a window as a bullet feed: a BulletML
-// barrage or the spirals, through the program's own frame (the off-screen platform, as
-// capture runs it, with no sprite sheet, so nothing is drawn), nothing held.
+// The pattern the analysis is asked about, run without a window: a BulletML barrage or the
+// spirals, through the program's own frame (the off-screen platform, as capture runs it,
+// with no sprite sheet, so nothing is drawn), as a bullet feed with nothing held, or as a
+// barrage steered by the search.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +20,18 @@ struct PatternFeed {
   std::int64_t aimedFrame = 0;     // the first frame a shot or turn aimed at the player; 0 none
   bool stopWhenAimed = false;      // the bullet feed fails at the first aimed frame
   bool endAtRestart = true;        // a barrage's run ends before the frame it restarts in
-  // The steered barrage: where the player is, and the saved moments.
-  int playerX = PlayerStartX;
-  int playerY = PlayerStartY;
+  bool steered = false;             // the player moves and is hit as in play
+  // The steered barrage's saved moments (the player is saved with the barrage).
   struct Moment {
     BarrageSnapshot barrage;
     std::int64_t frame;
-    int playerX;
-    int playerY;
   };
   std::vector<Moment> moments;
 };
 
-// Brings the pattern up at its frame 0. The pattern file must already have loaded.
-void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options);
+// Brings the pattern up at its frame 0. The pattern file must already have loaded. Not
+// steered, the player stands at the start and takes no bullet away.
+void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options, bool steered);
 // Ends the run and leaves the off-screen platform.
 void StopPatternFeed(PatternFeed& feed);
 

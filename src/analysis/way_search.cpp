@@ -29,12 +29,6 @@ bool RecordedRewind(void* context, std::int64_t frame) {
   return true;
 }
 
-bool HitAt(const std::vector<BulletPoint>& bullets, int x, int y, const ContactRadii& radii) {
-  for (const BulletPoint& b : bullets)
-    if (ContactOf(b.x - x, b.y - y, radii) == Contact::Hit) return true;
-  return false;
-}
-
 // A small generator for the choices of end positions.
 std::uint64_t NextChoice(std::uint64_t& state) {
   state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -82,7 +76,8 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     bool hit = false;
     for (std::int64_t f = 0; f < length; ++f) {
       const PlayerInput input = InputForStep(plan[static_cast<std::size_t>(f)]);
-      const int got = world.step(world.context, input, seen[static_cast<std::size_t>(f)]);
+      bool struck = false;
+      const int got = world.step(world.context, input, seen[static_cast<std::size_t>(f)], struck);
       if (got == FeedFailed) {
         result.failed = true;
         return result;
@@ -95,7 +90,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       }
       MovePlayer(x, y, input);
       seenPath.push_back(PlayerStep{x, y});
-      if (HitAt(seen[static_cast<std::size_t>(f)], x, y, settings.radii)) {
+      if (struck) {
         hit = true;
         break;
       }
@@ -138,7 +133,8 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
     // bullets after it.
     for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
-      if (world.step(world.context, PlayerInput{}, seen[f]) != FeedFrame) {
+      bool struck = false;
+      if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
         seen.resize(f);
         break;
       }

@@ -17,8 +17,10 @@
 struct SteeredWorld {
   void* context;
   // Runs the next frame with the player moved by `input` first; fills the centres of the
-  // bullets that moved in it. FeedFrame, FeedEnd (the run ends before this frame) or FeedFailed.
-  int (*step)(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets);
+  // bullets that moved in it, and `hit` with whether one hit the player (by the game's own
+  // test, which takes the bullet away). FeedFrame, FeedEnd (the run ends before this frame)
+  // or FeedFailed.
+  int (*step)(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets, bool& hit);
   // Saves the barrage as it is now under a number / puts a saved one back.
   void (*save)(void* context, int slot);
   void (*restore)(void* context, int slot);

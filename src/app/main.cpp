@@ -1,10 +1,12 @@
 // The entry routine: reads the command line and runs the spirals, a barrage, a capture or
 // an analysis.
 #include <cstdio>
+#include <string>
 
 #include "analysis/analysis_program.h"
 #include "barrage/barrage_program.h"
 #include "capture/capture.h"
+#include "keylog/key_session.h"
 #include "options/options.h"
 #include "spirals/program.h"
 
@@ -21,6 +23,21 @@ int main(int argc, char** argv) {
   const ProgramOptions& options = parsed.options;
   if (options.analyze) return RunAnalysis(options);
   if (!options.capturePath.empty()) return RunCapture(options);
-  if (!options.patternPath.empty()) return RunBarrageProgram(options);
-  return RunProgram(SpiralSetupFrom(options));
+  // The keys to replay and the recording's path are checked before the window opens.
+  std::string error;
+  if (!StartKeySession(options.keysPath, options.recordPath, error)) {
+    std::fprintf(stderr, "patternbed: %s\n", error.c_str());
+    return UsageExitCode;
+  }
+  const int status = options.patternPath.empty() ? RunProgram(SpiralSetupFrom(options)) : RunBarrageProgram(options);
+  // However the loop ended (Escape, a closed window, Ctrl+C, SIGTERM), the session is written.
+  if (status == 0 && Session.recording) {
+    if (!EndKeySession(error)) {
+      std::fprintf(stderr, "patternbed: %s\n", error.c_str());
+      return UsageExitCode;
+    }
+    std::fprintf(stderr, "patternbed: recorded %lld frames to %s\n", static_cast<long long>(Session.recorded.frames),
+                 options.recordPath.c_str());
+  }
+  return status;
 }

@@ -13,7 +13,6 @@
 namespace {
 // The design's live count line, code page 932: 敵弾総数 %d発
 constexpr const char* CountLine = "\x93\x47\x92\x65\x91\x8d\x90\x94 %d\x94\xad";
-constexpr int CrossArm = 4;
 // Error text: one line of 80 cells across the whole window, in the band above the field
 // that bullets never reach (they are culled before their sprites get there).
 constexpr int ErrorY = 40;
@@ -36,13 +35,6 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
   if (keys[KeyS] == 1) Barrage.speedScale += SpeedScaleStepPerFrame;
   if (keys[KeyX] == 1) Barrage.speedScale -= SpeedScaleStepPerFrame;
   if (Barrage.speedScale < MinimumSpeedScale) Barrage.speedScale = MinimumSpeedScale;
-  if (keys[KeyLeft] == 1) Barrage.targetX -= TargetStep;
-  if (keys[KeyRight] == 1) Barrage.targetX += TargetStep;
-  if (keys[KeyUp] == 1) Barrage.targetY -= TargetStep;
-  if (keys[KeyDown] == 1) Barrage.targetY += TargetStep;
-  // Inside the border lines.
-  Barrage.targetX = std::clamp(Barrage.targetX, FieldLeft + 1.0, FieldRight - 1.0);
-  Barrage.targetY = std::clamp(Barrage.targetY, FieldTop + 1.0, FieldBottom - 1.0);
 
   if (WentDown(keys, previous, KeySpace)) Barrage.paused = !Barrage.paused;
   BarrageRequests requests{};
@@ -58,15 +50,8 @@ void DrawBarrageStatus() {
   DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s", Barrage.rank, Barrage.speedScale,
                     static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "");
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
-  DrawText(80, 440, "A/Z rank  S/X speed  arrows move the target", HudColor, 0);
+  DrawText(80, 440, "A/Z rank  S/X speed  arrows move  Shift focus", HudColor, 0);
   DrawText(80, 460, "R restart  Space pause  . step  Esc quit", HudColor, 0);
-}
-
-void DrawTarget() {
-  const int x = static_cast<int>(Barrage.targetX), y = static_cast<int>(Barrage.targetY);
-  const ColorValue color = RgbColor(255, 255, 0);
-  DrawLine(x - CrossArm, y, x + CrossArm + 1, y, color, 1);
-  DrawLine(x, y - CrossArm, x, y + CrossArm + 1, color, 1);
 }
 
 void DrawBarrageError() {

@@ -1,18 +1,15 @@
-// The barrage's keys, its target cross and its lines of status, help and error text.
+// The barrage's keys and its lines of status, help and error text.
 // One step of the barrage loop, before the task pass.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "player/player_run.h"
 
 constexpr int KeyR = 0x13;
 constexpr int KeySpace = 0x39;
 constexpr int KeyPeriod = 0x34;
-constexpr int KeyUp = 0xC8;
-constexpr int KeyDown = 0xD0;
-constexpr int KeyLeft = 0xCB;
-constexpr int KeyRight = 0xCD;
 
 // What the keys asked for this frame, beyond the settings they change themselves.
 struct BarrageRequests {
@@ -20,13 +17,11 @@ struct BarrageRequests {
   bool step;     // . went down while paused
 };
 
-// Held keys change rank, speed scale and target once a frame; R, Space and . act when
-// they go down. Space toggles Paused.
+// Held keys change rank and speed scale once a frame; R, Space and . act when they go
+// down. Space toggles Paused. The arrows and Shift are the player's (PlayerInputOf).
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]);
 
 // The status and help lines, in the loop's text colour.
 void DrawBarrageStatus();
-// The target's cross.
-void DrawTarget();
 // The error line, if any, drawn over everything else.
 void DrawBarrageError();

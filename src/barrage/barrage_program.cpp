@@ -14,6 +14,7 @@
 #include "bulletml/loader.h"
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
+#include "keylog/key_session.h"
 #include "spirals/loop_state.h"
 #include "tasks/task_extras.h"
 
@@ -69,6 +70,9 @@ void RestartBarrage() {
   Barrage.runningTops = 0;
   Barrage.refusedShots = 0;
   Barrage.targetRead = false;
+  RestartPlayer(Barrage.player);
+  Barrage.targetX = Barrage.player.x;
+  Barrage.targetY = Barrage.player.y;
 }
 
 void ReplaceBarrage(Document&& document) {
@@ -83,6 +87,7 @@ void StartBarrage(const ProgramOptions& options) {
   Barrage.seed = options.seed.value_or(DefaultSeed);
   Barrage.rank = options.rank.value_or(DefaultRank);
   Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
+  Barrage.player.radii = RadiiOr(options.hitbox, options.bulletRadius);
   Barrage.random = SeededRandom(Barrage.seed);
   StartWatching(options.patternPath);
   Document loaded;
@@ -98,12 +103,19 @@ void AdvanceBarrage() {
   if (BarrageWorld.targetRead) Barrage.targetRead = true;
 }
 
+void AdvancePlayedFrame(const PlayerInput& input) {
+  StepPlayer(Barrage.player, input);
+  Barrage.targetX = Barrage.player.x;
+  Barrage.targetY = Barrage.player.y;
+  AdvanceBarrage();
+}
+
 bool DrawBarrageFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
-  // 2. The keyboard; Escape ends the loop before this frame runs or draws anything.
+  // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs or draws anything.
   std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
-  if (ReadKeyStates(BarrageKeys) != 0) return false;
+  if (ReadSessionKeys(BarrageKeys) != 0) return false;
   if (BarrageKeys[KeyEscape] != 0) return false;
   // 3. A saved pattern file replaces the barrage.
   {
@@ -111,17 +123,20 @@ bool DrawBarrageFrame() {
     std::string error;
     TakeWatchResult(PollWatchedPattern(loaded, error), loaded, error);
   }
-  // 4. The keys tune the settings, move the target, restart, pause or step; the text is drawn.
+  // 4. The keys tune the settings, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
   DrawBarrageStatus();
-  DrawTarget();
-  // 5. The barrage's frame: the meter, the emitter's runners, then every bullet, oldest first.
+  // 5. The player moves, then the barrage's frame: the meter, the emitter's runners, then
+  //    every bullet, oldest first, each tested against the player as it moves. Paused, the
+  //    player stands too. The player is drawn over the bullets, with this frame's counts.
   if (!Barrage.paused || requests.step) {
-    AdvanceBarrage();
+    AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
   } else {
     DrawPausedTasks();
   }
+  DrawPlayer(Barrage.player);
+  DrawPlayerStatus(Barrage.player, HudColor);
   // 6. An error stays readable over the bullets.
   DrawBarrageError();
   return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bulletml/document.h"
+#include "player/player.h"
 #include "options/options.h"
 
 // Runs options.patternPath until Escape or a closed window; returns the exit code: 0 after
@@ -30,6 +31,12 @@ bool RunBarrageFrame();
 
 // One frame of the barrage itself: frame count, top actions when due, the task pass.
 void AdvanceBarrage();
+
+// One played frame, as the loop runs it when not paused: the player moves by `input` (and
+// `aim` aims at its new centre), then AdvanceBarrage, which tests each bullet against it as
+// the bullet moves. A hit bullet is removed and counted in Barrage.player. This is how a
+// program other than the window (the analyser, a test) drives the player without keys.
+void AdvancePlayedFrame(const PlayerInput& input);
 
 // Ends every bullet and runner and starts the barrage from its first frame, with the
 // generator seeded afresh (R).

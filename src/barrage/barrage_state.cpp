@@ -17,6 +17,7 @@ BarrageRun StartingBarrageRun() {
                     DefaultSpeedScale,
                     TargetStartX,
                     TargetStartY,
+                    PlayerRun{},
                     Mover{BarrageEmitterX, BarrageEmitterY, EmitterDirection, 0.0, 0.0, 0.0},
                     SeededRandom(DefaultSeed),
                     0,

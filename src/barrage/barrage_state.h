@@ -10,16 +10,16 @@
 #include "bulletml/random.h"
 #include "bulletml/runner.h"
 #include "platform/platform.h"
+#include "player/player_run.h"
 #include "tasks/task_pool.h"
 
 // Where the emitter sits and faces; it never moves.
 constexpr double BarrageEmitterX = 320.0;
 constexpr double BarrageEmitterY = 140.0;
 constexpr double EmitterDirection = 180.0;
-// Where the target starts, and how far the arrows move it each frame.
-constexpr double TargetStartX = 320.0;
-constexpr double TargetStartY = 360.0;
-constexpr double TargetStep = 2.0;
+// Where the target that `aim` means starts: the player's start.
+constexpr double TargetStartX = PlayerStartX;
+constexpr double TargetStartY = PlayerStartY;
 // The live settings' starting values, steps and limits.
 constexpr double DefaultRank = 0.5;
 constexpr double DefaultSpeedScale = 1.0;
@@ -41,8 +41,9 @@ struct BarrageRun {
   std::uint32_t seed;
   double rank;
   double speedScale;
-  double targetX;
+  double targetX;  // the player's centre, as the runners read it
   double targetY;
+  PlayerRun player;
   Mover emitter;
   RandomState random;
   std::int64_t frame;           // frames run since the barrage (re)started; 0 before the first

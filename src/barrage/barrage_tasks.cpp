@@ -47,7 +47,7 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
   const bool active = action != NoNode;
   const double radians = shot.direction * RadiansPerDegree;
   new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
-                                     active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0};
+                                     active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0, 0};
   if (active) StartRunner(RunnerOf(task), *Barrage.document, action, params, paramCount, Barrage.frame);
 }
 
@@ -81,6 +81,11 @@ void UpdateBarrageBullet(Task* task) {
     b->lastVx = vx;
     b->lastVy = vy;
     b->heading = (vx != 0.0 || vy != 0.0) ? std::atan2(vx, -vy) : m.direction * RadiansPerDegree;
+  }
+  // The player moved before this frame's runners, so this is the test after both have moved.
+  if (TouchPlayer(Barrage.player, m.x, m.y, b->grazed)) {
+    task->update = ReleaseTask;
+    return;
   }
   DrawBarrageBullet(task);
   if (m.x >= CullRight || m.x <= CullLeft || m.y >= CullBottom || m.y <= CullTop) task->update = ReleaseTask;

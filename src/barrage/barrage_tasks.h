@@ -21,6 +21,7 @@ struct BarrageBulletData {
   double lastVy;
   std::int32_t image;   // PlainBulletImage or ActiveBulletImage
   std::int32_t active;  // 1 while its runner has commands or changes to run
+  std::int32_t grazed;  // 1 once it grazed the player, who is grazed once per bullet
 };
 static_assert(sizeof(BarrageBulletData) <= sizeof(Task::data));
 
@@ -38,7 +39,8 @@ Runner& RunnerOf(Task* task);
 
 // Fires one bullet (the runners' shot hook); a full pool refuses it and counts the refusal.
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount);
-// The bullet's routine: its runner's frame, then move, draw turned along the motion, cull.
+// The bullet's routine: its runner's frame, then move, the player's test (a hit removes it
+// before it is drawn), draw turned along the motion, cull.
 void UpdateBarrageBullet(Task* task);
 // Draws a bullet where it is, without running it (while paused).
 void DrawBarrageBullet(Task* task);

@@ -13,19 +13,28 @@ double BulletHeading(const BulletData* bullet) {
   return std::atan2(bullet->x - bullet->originX, bullet->originY - bullet->y);
 }
 
-void SpawnBullet(int image, double x, double y, double angle, double speed) {
+Task* SpawnBullet(int image, double x, double y, double angle, double speed) {
   Task* task = AcquireTask(UpdateBullet);
-  if (task == nullptr) return;
+  if (task == nullptr) return nullptr;
   const double vx = std::cos(angle) * speed;
   const double vy = std::sin(angle) * speed;
   LiveBulletCount += 1;
-  new (task->data) BulletData{x, y, vx, vy, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), image};
+  new (task->data) BulletData{x, y, vx, vy, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), image, 0};
+  return task;
+}
+
+void MoveBullet(BulletData* b) {
+  b->x += b->vx;
+  b->y += b->vy;
 }
 
 void UpdateBullet(Task* task) {
   BulletData* b = BulletOf(task);
-  b->x += b->vx;
-  b->y += b->vy;
+  MoveBullet(b);
+  ShowBullet(task, b);
+}
+
+void ShowBullet(Task* task, const BulletData* b) {
   // A sprite that points up in the sheet is drawn pointing along the path.
   DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image], true,
                    false);

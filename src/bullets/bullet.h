@@ -16,6 +16,7 @@ struct BulletData {
   std::int32_t originX;  // the firing point, truncated toward zero
   std::int32_t originY;
   std::int32_t image;  // index into BulletImages
+  std::int32_t grazed;  // 1 once it grazed the player, who is grazed once per bullet
 };
 static_assert(sizeof(BulletData) <= sizeof(Task::data));
 
@@ -33,7 +34,12 @@ BulletData* BulletOf(Task* task);
 // The direction from the firing point to the bullet: 0 straight up, growing clockwise.
 double BulletHeading(const BulletData* bullet);
 
-// Fires one bullet from (x, y); does nothing at all when the pool is exhausted.
-void SpawnBullet(int image, double x, double y, double angle, double speed);
+// Fires one bullet from (x, y) and returns its task; does nothing at all and returns
+// nullptr when the pool is exhausted.
+Task* SpawnBullet(int image, double x, double y, double angle, double speed);
 // The bullet's routine: move, draw turned along the path, then cull.
 void UpdateBullet(Task* task);
+// Its two halves, for routines that do more between them: one frame's move, then the
+// draw and the cull.
+void MoveBullet(BulletData* bullet);
+void ShowBullet(Task* task, const BulletData* bullet);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "barrage/barrage_program.h"
+#include "barrage/barrage_state.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_settings.h"
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 #include "platform/imagefile/image_file.h"
+#include "spirals/loop_state.h"
 #include "spirals/program.h"
 
 namespace {
@@ -113,12 +115,18 @@ CaptureInputs DigestInputs(const ProgramOptions& options) {
   return inputs;
 }
 
+// The player the run played, or null when it had none.
+const PlayerRun* PlayedPlayer(const ProgramOptions& options) {
+  if (!options.patternPath.empty()) return &Barrage.player;
+  return options.player ? &SpiralPlayer : nullptr;
+}
+
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Runs the frames and encodes them; false with the reason.
-bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& bytes, std::string& error) {
+bool CaptureFrames(CaptureRun& run, ImageSettings& settings, ImageBytes& bytes, std::string& error) {
   const ProgramOptions& options = *run.options;
   if (options.animation) {
     run.animation = StartWebpAnimation();
@@ -142,6 +150,7 @@ bool CaptureFrames(CaptureRun& run, const ImageSettings& settings, ImageBytes& b
   const int status = options.patternPath.empty() ? RunProgram(SpiralSetupFrom(options)) : RunBarrageProgram(options);
   EndProgress(run.progress);
   const std::int64_t wanted = options.lastFrame - options.firstFrame + 1;
+  if (const PlayerRun* player = PlayedPlayer(options)) AddPlayedSettings(settings, *player);
   if (run.patternChanged) {
     error = "'" + options.patternPath + "' changed during the capture; nothing was written";
   } else if (run.encoderFailed) {
@@ -182,7 +191,7 @@ int RunCapture(const ProgramOptions& options) {
       return Fail("'" + options.capturePath + "' is a file the capture reads; write to another name");
     }
   }
-  const ImageSettings settings = CaptureSettings(options, inputs);
+  ImageSettings settings = CaptureSettings(options, inputs);
 
   OutputFile output;
   if (!CreateOutputFile(options.capturePath, output, error)) return Fail(error);
@@ -202,8 +211,15 @@ int RunCapture(const ProgramOptions& options) {
                                                      std::to_string(options.lastFrame) + " (" +
                                                      std::to_string(run.taken) + " frames)"
                                                : "frame " + std::to_string(options.lastFrame);
-  std::fprintf(stderr, "patternbed: wrote %s to %s, %zu bytes, in %.2f s (%.0f frames/s run)\n", frames.c_str(),
+  std::string played;
+  if (const PlayerRun* player = PlayedPlayer(options)) {
+    played = "; hits " + std::to_string(player->hits) + ", grazes " + std::to_string(player->grazes) +
+             ", first hit " + (player->firstHitFrame > 0 ? "at frame " + std::to_string(player->firstHitFrame) : "none") +
+             " (hitbox " + ExactNumber(player->radii.hitbox) + " px, bullet radius " +
+             ExactNumber(player->radii.bullet) + " px)";
+  }
+  std::fprintf(stderr, "patternbed: wrote %s to %s, %zu bytes, in %.2f s (%.0f frames/s run)%s\n", frames.c_str(),
                options.capturePath.c_str(), bytes.size(), seconds,
-               seconds > 0 ? static_cast<double>(run.presented) / seconds : 0.0);
+               seconds > 0 ? static_cast<double>(run.presented) / seconds : 0.0, played.c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "barrage/barrage_state.h"
+#include "player/player_run.h"
 #include "spirals/program.h"
 
 #ifndef PATTERNBED_VERSION
@@ -36,6 +37,12 @@ ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs
     settings.push_back({"angle-step", ExactNumber(setup.angleStep)});
     settings.push_back({"speed", ExactNumber(setup.bulletSpeed)});
   }
+  if (barrage || options.player) {
+    const ContactRadii radii = RadiiOr(options.hitbox, options.bulletRadius);
+    if (!barrage) settings.push_back({"player", "on"});
+    settings.push_back({"hitbox", ExactNumber(radii.hitbox)});
+    settings.push_back({"bullet-radius", ExactNumber(radii.bullet)});
+  }
   settings.push_back({"sheet", inputs.sheetPath});
   settings.push_back({"sheet-sha256", digest(inputs.sheetSha256)});
   if (!options.keysPath.empty()) {
@@ -43,4 +50,10 @@ ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs
     settings.push_back({"keys-sha256", digest(inputs.keysSha256)});
   }
   return settings;
+}
+
+void AddPlayedSettings(ImageSettings& settings, const PlayerRun& player) {
+  settings.push_back({"hits", std::to_string(player.hits)});
+  settings.push_back({"grazes", std::to_string(player.grazes)});
+  settings.push_back({"first-hit", player.firstHitFrame > 0 ? std::to_string(player.firstHitFrame) : "none"});
 }

@@ -5,6 +5,7 @@
 
 #include "platform/imagefile/image_file.h"
 #include "options/options.h"
+#include "player/player_run.h"
 
 // What the settings name beyond the options: the files' digests ("" for a file that
 // could not be read, stored as "unreadable").
@@ -16,9 +17,14 @@ struct CaptureInputs {
 };
 
 // version, mode, frames; the pattern file with its SHA-256 and the barrage's seed, rank and
-// speed scale, or the spirals' angle step and speed (given or built in); the sheet and key
-// log with their SHA-256; in that order.
+// speed scale, or the spirals' angle step and speed (given or built in); with the player
+// ("player" on for the spirals), its hitbox and bullet radius; the sheet and key log with
+// their SHA-256; in that order.
 ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs);
+
+// What the player took, known once the frames have run: hits, grazes and the frame of the
+// first hit since the last restart ("none").
+void AddPlayedSettings(ImageSettings& settings, const PlayerRun& player);
 
 // The shortest text that reads back as exactly this value.
 std::string ExactNumber(double value);

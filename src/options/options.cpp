@@ -24,8 +24,14 @@ const char* const UsageText =
     "                        an animation), at a simulated 60 Hz\n"
     "  --frames N            with --capture: write frame N (counted from 1) as a still\n"
     "  --frames A:B          with --capture: write frames A to B as a 60 fps animation\n"
-    "  --keys FILE           with --capture: replay held keys, lines of \"FRAME KEY down|up\"\n"
-    "                        (keys: a z s x r space period left right up down)\n"
+    "  --keys FILE           replay held keys, lines of \"FRAME KEY down|up\" (keys: a z s x r\n"
+    "                        space period left right up down shift): in capture, or in the\n"
+    "                        window as if typed (Esc still quits)\n"
+    "  --record FILE         in the window: write the keys played to FILE as such a log\n"
+    "                        when the program ends (replay it with --capture ... --keys FILE)\n"
+    "  --player              the spirals with the player (a barrage always has it)\n"
+    "  --hitbox R            the player's hitbox radius in pixels, 0 to 100 (default 2)\n"
+    "  --bullet-radius R     every bullet's radius in pixels, 0 to 100 (default 4)\n"
     "  --analyze             decide whether the pattern (or the spirals) can be survived\n"
     "                        without a hit, and find a way through; no window\n"
     "  --frames N            with --analyze: frames 1 to N, up to 36000 (default: a barrage's\n"
@@ -40,10 +46,12 @@ const char* const UsageText =
     "  -h, --help            show this help and exit\n"
     "\n"
     "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
-    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01   arrows move the target\n"
+    "Keys, player:   arrows move 4 px a frame (3+3 diagonally), with Shift held 2 (1+1)\n"
+    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01\n"
     "                R restart   Space pause/resume   . step one frame while paused   Esc quit\n"
     "\n"
-    "Exit status: 0 after a normal end, 2 for a bad command line or a failed capture,\n"
+    "Exit status: 0 after a normal end, 2 for a bad command line, a failed capture or a key\n"
+    "log that cannot be read or written,\n"
     "255 when the window could not be opened (or another copy is running).\n"
     "With --analyze: 0 dodgeable, 1 proven undodgeable, 3 no way found within the budget,\n"
     "2 for a bad command line or a file that cannot be read or written.\n";
@@ -150,6 +158,13 @@ struct Parser {
     } else if (name == "--witness" || name == "--json" || name == "--report") {
       if (value.empty()) return Fail(std::string(name) + " needs a file name");
       (name == "--witness" ? o.witnessPath : name == "--json" ? o.jsonPath : o.reportPath) = value;
+    } else if (name == "--record") {
+      if (value.empty()) return Fail("--record needs a file name");
+      o.recordPath = value;
+    } else if (name == "--hitbox") {
+      return Real(name, value, 0.0, MaxContactRadius, o.hitbox);
+    } else if (name == "--bullet-radius") {
+      return Real(name, value, 0.0, MaxContactRadius, o.bulletRadius);
     } else if (name == "--seed") {
       const std::optional<std::int64_t> seed = ParseInteger(value, 0, 4294967295);
       if (!seed) return Fail("invalid value '" + std::string(value) + "' for --seed (0 to 4294967295)");
@@ -171,13 +186,18 @@ struct Parser {
     }
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
     if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
-    if (!capture && !o.keysPath.empty()) return Fail("--keys needs --capture");
+    if (capture && !o.recordPath.empty()) {
+      return Fail("--record writes what is played in the window; a capture replays --keys");
+    }
     const bool barrage = !o.patternPath.empty();
     if (barrage && (o.angleStep || o.speed)) {
       return Fail("--angle-step and --speed set the built-in spirals, not a pattern file");
     }
     if (!barrage && (o.seed || o.rank || o.speedScale)) {
       return Fail("--seed, --rank and --speed-scale need a pattern file");
+    }
+    if (!barrage && !o.player && (o.hitbox || o.bulletRadius)) {
+      return Fail("--hitbox and --bullet-radius need the player: a pattern file or --player");
     }
     return true;
   }
@@ -187,6 +207,7 @@ bool Parser::ConsistentAnalysis() {
   const ProgramOptions& o = result.options;
   if (!o.capturePath.empty()) return Fail("--analyze and --capture are separate runs; use one at a time");
   if (!o.keysPath.empty()) return Fail("--analyze finds the moves itself; --keys replays them in a capture");
+  if (!o.recordPath.empty()) return Fail("--record writes what is played in the window, not an analysis");
   if (o.animation || o.lastFrame > MaxAnalysisFrames) {
     return Fail("--analyze takes --frames N, 1 to 36000");
   }
@@ -207,7 +228,8 @@ bool Parser::ConsistentAnalysis() {
 
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
-                            "--frames", "--keys", "--budget", "--witness", "--json", "--report"}) {
+                            "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
+                            "--json", "--report"}) {
     if (name == known) return true;
   }
   return false;
@@ -241,12 +263,20 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       parser.result.options.analyze = true;
       continue;
     }
+    if (argument == "--player") {
+      parser.result.options.player = true;
+      continue;
+    }
     if (argument == "-h" || argument == "--help") {
       parser.result.verdict = OptionsVerdict::Help;
       return parser.result;
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
+    if (name == "--player") {
+      parser.Fail("--player takes no value");
+      return parser.result;
+    }
     if (!TakesValue(name)) {
       parser.Fail("unknown option '" + std::string(name) + "'");
       return parser.result;

@@ -10,6 +10,8 @@
 constexpr std::int64_t MaxCaptureFrame = 10'000'000;
 // The longest animation one capture may write, so that its memory stays bounded.
 constexpr std::int64_t MaxAnimationFrames = 36'000;
+// The largest hitbox or bullet radius, in pixels: a third of the field's height.
+constexpr double MaxContactRadius = 100.0;
 
 struct ProgramOptions {
   std::string patternPath;  // a BulletML file; empty runs the built-in spirals
@@ -20,7 +22,14 @@ struct ProgramOptions {
   std::int64_t firstFrame = 0;  // a still writes lastFrame only; an animation firstFrame..lastFrame
   std::int64_t lastFrame = 0;
   bool animation = false;  // --frames A:B rather than --frames N
-  std::string keysPath;    // held keys to replay, "FRAME KEY down|up" a line
+  std::string keysPath;    // held keys to replay, "FRAME KEY down|up" a line, in capture or the window
+  std::string recordPath;  // the window's keys written as such a log when the program ends
+
+  // The player: always in a barrage, in the spirals only with --player; radii in pixels,
+  // unset means the defaults (hitbox 2, bullets 4).
+  bool player = false;
+  std::optional<double> hitbox;
+  std::optional<double> bulletRadius;
 
   // The spirals' starting values; unset means the built-in ones.
   std::optional<double> angleStep;

@@ -13,6 +13,8 @@ double BulletSpeed = InitialBulletSpeed;
 double LeftAngle = 0.0;
 double RightAngle = 0.0;
 std::uint8_t KeyStates[KeyStateCount];
+bool PlayerOn = false;
+PlayerRun SpiralPlayer;
 
 void ResetProgramState() {
   AngleStep = InitialAngleStep;
@@ -20,6 +22,8 @@ void ResetProgramState() {
   LeftAngle = 0.0;
   RightAngle = 0.0;
   std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
+  PlayerOn = false;
+  SpiralPlayer = PlayerRun{};
   std::fill(std::begin(BulletImages), std::end(BulletImages), 0);
   LiveBulletCount = 0;
   HudColor = 0;

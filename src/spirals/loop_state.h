@@ -5,12 +5,15 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "player/player_run.h"
 
 extern double AngleStep;    // radians per frame
 extern double BulletSpeed;  // pixels per frame
 extern double LeftAngle;    // the left emitter's current angle, never reduced to one turn
 extern double RightAngle;
 extern std::uint8_t KeyStates[KeyStateCount];
+extern bool PlayerOn;            // --player: the spirals are played
+extern PlayerRun SpiralPlayer;   // the player, while PlayerOn
 
 constexpr double InitialAngleStep = 0.3;
 constexpr double InitialBulletSpeed = 3.0;

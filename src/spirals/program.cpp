@@ -4,6 +4,7 @@
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
+#include "keylog/key_session.h"
 #include "spirals/loop_state.h"
 #include "tasks/task_pool.h"
 
@@ -25,23 +26,44 @@ bool StartUp(const SpiralSetup& setup) {
 
 void FireEmitters() {
   LeftAngle += AngleStep;
-  SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
+  Task* left = SpawnBullet(LeftEmitterImage, LeftEmitterX, EmitterY, LeftAngle, BulletSpeed);
   RightAngle -= AngleStep;
-  SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
+  Task* right = SpawnBullet(RightEmitterImage, RightEmitterX, EmitterY, RightAngle, BulletSpeed);
+  if (PlayerOn) {
+    if (left != nullptr) left->update = UpdateBulletNearPlayer;
+    if (right != nullptr) right->update = UpdateBulletNearPlayer;
+  }
+}
+
+void UpdateBulletNearPlayer(Task* task) {
+  BulletData* b = BulletOf(task);
+  MoveBullet(b);
+  if (TouchPlayer(SpiralPlayer, b->x, b->y, b->grazed)) {
+    task->update = ReleaseTask;
+    return;
+  }
+  ShowBullet(task, b);
 }
 
 bool DrawFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
-  // 2. The keyboard; Escape ends the loop before this frame fires or draws anything.
-  if (ReadKeyStates(KeyStates) != 0) return false;
+  // 2. The keyboard (or a replayed log); Escape ends the loop before this frame fires or
+  //    draws anything. The player, when played, moves before anything fires.
+  if (ReadSessionKeys(KeyStates) != 0) return false;
   if (KeyStates[KeyEscape] != 0) return false;
+  if (PlayerOn) StepPlayer(SpiralPlayer, PlayerInputOf(KeyStates));
   // 3. Each emitter turns and fires one bullet.
   FireEmitters();
   // 4. The keys tune the next frame's settings; the status text is drawn.
   RunControls(AngleStep, BulletSpeed, KeyStates);
-  // 5. The meter, then every bullet, oldest first.
+  // 5. The meter, then every bullet, oldest first (each tested against the player as it moves);
+  //    then the player over them, with this frame's counts.
   RunTasks();
+  if (PlayerOn) {
+    DrawPlayer(SpiralPlayer);
+    DrawPlayerStatus(SpiralPlayer, HudColor);
+  }
   return true;
 }
 
@@ -58,6 +80,8 @@ SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
   if (!options.sheetPath.empty()) setup.sheetPath = options.sheetPath;
   setup.angleStep = options.angleStep.value_or(setup.angleStep);
   setup.bulletSpeed = options.speed.value_or(setup.bulletSpeed);
+  setup.player = options.player;
+  setup.radii = RadiiOr(options.hitbox, options.bulletRadius);
   return setup;
 }
 
@@ -65,6 +89,8 @@ int RunProgram(const SpiralSetup& setup) {
   ResetProgramState();
   AngleStep = setup.angleStep;
   BulletSpeed = setup.bulletSpeed;
+  PlayerOn = setup.player;
+  SpiralPlayer.radii = setup.radii;
   if (!StartUp(setup)) return -1;
   if (PumpMessages() == 0) {
     while (RunFrame()) {

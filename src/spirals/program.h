@@ -5,6 +5,7 @@
 
 #include "spirals/loop_state.h"
 #include "options/options.h"
+#include "tasks/task_pool.h"
 
 // What the command line may change about the spirals; the defaults are the program run
 // with no argument.
@@ -12,6 +13,8 @@ struct SpiralSetup {
   std::string sheetPath = "gliv.png";
   double angleStep = InitialAngleStep;
   double bulletSpeed = InitialBulletSpeed;
+  bool player = false;  // --player
+  ContactRadii radii;
 };
 
 // The spirals' setup that the options ask for.
@@ -30,3 +33,7 @@ bool DrawFrame();
 
 // Each emitter turns by the angle step and fires one bullet.
 void FireEmitters();
+
+// A spiral bullet's routine while the player plays: move, then the player's test (a hit
+// removes it before it is drawn), then draw and cull.
+void UpdateBulletNearPlayer(Task* task);

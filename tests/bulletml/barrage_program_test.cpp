@@ -56,20 +56,25 @@ TEST_F(ProgramTest, RunsUntilEscapeWithTheMeterFirstAndCountsOnlyBullets) {
   EXPECT_EQ(counts[29], 30) << "one shot a frame; the runner task is not counted";
 }
 
-TEST_F(ProgramTest, KeysMoveRankSpeedScaleAndTargetWithinTheirBounds) {
+TEST_F(ProgramTest, KeysMoveRankSpeedScaleAndThePlayerWithinTheirBounds) {
   Start(Write("s.xml", Stream));
   for (int f = 1; f <= 60; ++f) held[f] = {KeyA, KeyX, KeyLeft, KeyUp};
   Frames(60);
   EXPECT_DOUBLE_EQ(Barrage.rank, 1.0) << "0.5 + 60 * 0.01, held at 1";
   EXPECT_NEAR(Barrage.speedScale, 0.4, 1e-9);
-  EXPECT_EQ(Barrage.targetX, 200.0);
-  EXPECT_EQ(Barrage.targetY, 240.0);
+  // 60 diagonal steps of (3, 3) from (320, 360); the target `aim` means is the player.
+  EXPECT_EQ(Barrage.player.x, 140);
+  EXPECT_EQ(Barrage.player.y, 180);
+  EXPECT_EQ(Barrage.targetX, 140.0);
+  EXPECT_EQ(Barrage.targetY, 180.0);
   for (int f = 61; f <= 400; ++f) held[f] = {KeyZ, KeyX, KeyRight, KeyDown};
   Frames(340);
   EXPECT_EQ(Barrage.rank, 0.0);
   EXPECT_EQ(Barrage.speedScale, MinimumSpeedScale);
-  EXPECT_EQ(Barrage.targetX, 559.0) << "inside the border";
-  EXPECT_EQ(Barrage.targetY, 399.0);
+  EXPECT_EQ(Barrage.player.x, 552) << "8 px inside the border";
+  EXPECT_EQ(Barrage.player.y, 392);
+  EXPECT_EQ(Barrage.targetX, 552.0);
+  EXPECT_EQ(Barrage.targetY, 392.0);
 }
 
 TEST_F(ProgramTest, SpaceFreezesTheBarrageAndDotStepsOneFrame) {

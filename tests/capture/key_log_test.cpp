@@ -2,20 +2,21 @@
 // the replay of holds frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 
 namespace {
 
 TEST(KeyLog, EveryKeyNameMapsToItsScanCode) {
   // PC set-1 codes worked out from the key positions: A 1E, Z 2C, S 1F, X 2D, R 13, Space 39,
-  // "." 34; arrows are extended codes with bit 7 set: Left CB, Right CD, Up C8, Down D0.
+  // "." 34, left Shift 2A; arrows are extended codes with bit 7 set: Left CB, Right CD, Up C8, Down D0.
   const std::vector<std::pair<std::string, int>> keys = {{"a", 0x1E},    {"z", 0x2C},     {"s", 0x1F},
                                                          {"x", 0x2D},    {"r", 0x13},     {"space", 0x39},
                                                          {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD},
-                                                         {"up", 0xC8},   {"down", 0xD0}};
+                                                         {"up", 0xC8},   {"down", 0xD0},  {"shift", 0x2A}};
   for (const auto& [name, code] : keys) {
     KeyLog log;
     std::string error;
@@ -53,7 +54,7 @@ TEST(KeyLog, RefusedLinesNameFileLineAndFault) {
       {"1.5 a down", "log.txt:1: frame '1.5' is not"},
       {"99999999999999999999 a down", "log.txt:1: frame '99999999999999999999' is not"},
       {"\n\n5 a down\n4 a up", "log.txt:4: frame 4 comes after frame 5"},
-      {"1 q down", "log.txt:1: unknown key 'q' (keys: a, z, s, x, r, space, period, left, right, up, down)"},
+      {"1 q down", "log.txt:1: unknown key 'q' (keys: a, z, s, x, r, space, period, left, right, up, down, shift)"},
       {"1 A down", "log.txt:1: unknown key 'A'"},
       {"1 escape down", "log.txt:1: unknown key 'escape'"},
       {"1 a pressed", "log.txt:1: expected down or up, found 'pressed'"},
@@ -94,6 +95,42 @@ TEST(KeyLog, ReplayHoldsAKeyFromItsDownFrameUpToTheFrameBeforeItsUpFrame) {
     int others = 0;
     for (int k = 0; k < KeyStateCount; ++k) others += k != 0x1E && k != 0xCB ? keys[k] : 0;
     EXPECT_EQ(others, 0) << "frame " << frame;
+  }
+}
+
+TEST(KeyLog, ARecordingWritesEachChangeOnceAndReadsBackAsTheSameHolds) {
+  // Per frame, the scan codes held: Left 1-3, Up with it in 2, left Shift 2-4 then the
+  // right Shift 5-6 (one "shift" held 2-6), Escape and Q (not in the log's keys) in 4.
+  const std::vector<std::vector<int>> held = {{0xCB}, {0xCB, 0xC8, 0x2A}, {0xCB, 0x2A}, {0x2A, 0x01, 0x10},
+                                              {0x36}, {0x36},             {},           {0x1E}};
+  KeyRecording recording;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    std::uint8_t keys[KeyStateCount] = {};
+    for (const int key : held[i]) keys[key] = 1;
+    RecordKeys(recording, static_cast<std::int64_t>(i) + 1, keys);
+  }
+  EXPECT_EQ(recording.frames, 8);
+  const std::string text = FormatKeyLog(recording.log);
+  EXPECT_EQ(text, "1 left down\n2 up down\n2 shift down\n3 up up\n4 left up\n7 shift up\n8 a down\n");
+  KeyLog read;
+  std::string error;
+  ASSERT_TRUE(ParseKeyLog("k", text, read, error)) << error;
+  KeyReplay replay;
+  replay.log = &read;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    std::uint8_t keys[KeyStateCount];
+    ReplayKeys(replay, static_cast<std::int64_t>(i) + 1, keys);
+    std::vector<int> got;
+    for (int k = 0; k < KeyStateCount; ++k) {
+      if (keys[k] != 0) got.push_back(k);
+    }
+    std::vector<int> want;
+    for (const int key : held[i]) {
+      const int logged = key == 0x36 ? 0x2A : key;
+      if (logged != 0x01 && logged != 0x10) want.push_back(logged);
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want) << "frame " << i + 1;
   }
 }
 

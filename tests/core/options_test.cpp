@@ -50,6 +50,22 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_TRUE(p.options.animation);
   EXPECT_EQ(p.options.patternPath, "-odd.xml");
 
+  // The player's options, and the key logs in the window.
+  p = Parse({"--player", "--hitbox", "0", "--bullet-radius=100", "--record", "r.txt", "--keys", "k.txt"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_TRUE(p.options.player);
+  EXPECT_EQ(*p.options.hitbox, 0.0);
+  EXPECT_EQ(*p.options.bulletRadius, 100.0);
+  EXPECT_EQ(p.options.recordPath, "r.txt");
+  EXPECT_EQ(p.options.keysPath, "k.txt");
+  EXPECT_TRUE(p.options.capturePath.empty());
+  p = Parse({"a.xml", "--hitbox=2.5"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_FALSE(p.options.player);
+  EXPECT_EQ(*p.options.hitbox, 2.5);
+  EXPECT_FALSE(p.options.bulletRadius.has_value());
+  EXPECT_FALSE(Parse({}).options.player);
+
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
 }
@@ -73,7 +89,15 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"a.xml", "--seed", "-1"}, "'-1' for --seed"},
       {{"--capture", "o.png"}, "needs --frames"},
       {{"--frames", "3"}, "--frames needs --capture"},
-      {{"--keys", "k"}, "--keys needs --capture"},
+      {{"--capture", "o.png", "--frames", "3", "--record", "r.txt"}, "--record writes what is played in the window"},
+      {{"--record"}, "'--record' needs a value"},
+      {{"--record="}, "--record needs a file name"},
+      {{"--hitbox", "1"}, "need the player"},
+      {{"--bullet-radius", "1"}, "need the player"},
+      {{"--player", "--hitbox", "-0.5"}, "'-0.5' for --hitbox (0 to 100)"},
+      {{"--player", "--hitbox", "100.5"}, "'100.5' for --hitbox"},
+      {{"a.xml", "--bullet-radius", "inf"}, "'inf' for --bullet-radius"},
+      {{"--player=1"}, "--player takes no value"},
       {{"--capture", "o.png", "--frames", "0"}, "'0' for --frames"},
       {{"--capture", "o.png", "--frames", "10000001"}, "'10000001' for --frames"},
       {{"--capture", "o.png", "--frames", "5:4"}, "runs backwards"},

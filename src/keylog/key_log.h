@@ -9,6 +9,9 @@
 
 #include "platform/platform.h"
 
+// The key that a log calls "shift" (the left Shift); either Shift is recorded as it.
+constexpr std::uint8_t LeftShiftCode = 0x2A;
+
 struct KeyChange {
   std::int64_t frame;     // counted from 1
   std::uint8_t scanCode;  // PC set-1, as in the key-state array
@@ -39,3 +42,17 @@ struct KeyReplay {
 
 // Fills keys with what is held during `frame`.
 void ReplayKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStateCount]);
+
+// A session's keys as they are played, to be written as a key log.
+struct KeyRecording {
+  KeyLog log;
+  std::uint8_t held[KeyStateCount] = {};  // the keys of the log as the last frame held them
+  std::int64_t frames = 0;                // the last frame recorded
+};
+
+// Once a frame, frames counted from 1: notes every key of the log that went down or up.
+// Keys the log has no name for (Escape among them) are not recorded.
+void RecordKeys(KeyRecording& recording, std::int64_t frame, const std::uint8_t keys[KeyStateCount]);
+
+// The log as text that ParseKeyLog reads back as the same changes.
+std::string FormatKeyLog(const KeyLog& log);

@@ -1,5 +1,5 @@
 // Reading and replaying key logs.
-#include "capture/key_log.h"
+#include "keylog/key_log.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,10 +18,13 @@ struct KeyName {
 
 constexpr KeyName KeyNames[] = {
     {"a", 0x1E},    {"z", 0x2C},      {"s", 0x1F},    {"x", 0x2D},     {"r", 0x13},  {"space", 0x39},
-    {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD}, {"up", 0xC8}, {"down", 0xD0},
+    {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD}, {"up", 0xC8}, {"down", 0xD0}, {"shift", 0x2A},
 };
 
-constexpr const char* KeyList = "a, z, s, x, r, space, period, left, right, up, down";
+constexpr const char* KeyList = "a, z, s, x, r, space, period, left, right, up, down, shift";
+
+// The right Shift is recorded as the left one: both mean focus, and a log names one key.
+constexpr std::uint8_t RightShiftCode = 0x36;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -150,4 +153,27 @@ void ReplayKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStat
     }
   }
   std::memcpy(keys, replay.held, KeyStateCount);
+}
+
+void RecordKeys(KeyRecording& recording, std::int64_t frame, const std::uint8_t keys[KeyStateCount]) {
+  for (const KeyName& key : KeyNames) {
+    std::uint8_t now = keys[key.scanCode] != 0 ? 1 : 0;
+    if (key.scanCode == LeftShiftCode && keys[RightShiftCode] != 0) now = 1;
+    if (now == recording.held[key.scanCode]) continue;
+    recording.held[key.scanCode] = now;
+    recording.log.changes.push_back(KeyChange{frame, key.scanCode, now == 1});
+  }
+  recording.frames = frame;
+}
+
+std::string FormatKeyLog(const KeyLog& log) {
+  std::string text;
+  for (const KeyChange& change : log.changes) {
+    const char* name = "?";
+    for (const KeyName& key : KeyNames) {
+      if (key.scanCode == change.scanCode) name = key.name;
+    }
+    text += std::to_string(change.frame) + " " + name + (change.down ? " down\n" : " up\n");
+  }
+  return text;
 }
