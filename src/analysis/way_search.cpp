@@ -67,7 +67,10 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // 1. Try the plan from the moment t for up to a horizon, for real.
     world.restore(world.context, level);
     const std::int64_t length = std::min<std::int64_t>(horizon, total - t);
-    plan.resize(static_cast<std::size_t>(length), PlayerStep{0, 0});
+    // A plan shorter than the try goes on as it ended: still, or moving on, which is what
+    // passes a stream aimed at the player.
+    const PlayerStep lastStep = !plan.empty() ? plan.back() : !kept.empty() ? kept.back() : PlayerStep{0, 0};
+    plan.resize(static_cast<std::size_t>(length), lastStep);
     seen.assign(static_cast<std::size_t>(length), {});
     seenPath.clear();
     int x = keptPath.back().dx;
@@ -128,8 +131,17 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       replanHere = true;
       continue;
     }
-    // The bullets of the try stand for the bullets of the next: the exact sets find the way
-    // that lasts longest among them, to an end chosen afresh each try.
+    // Every third try runs straight on in one of the eight quick directions, in turn
+    // (sliding along the border where it meets it): aimed shots follow a way that dodges
+    // them, so a way that keeps going is what passes them.
+    const int tried = tries[static_cast<std::size_t>(level)];
+    if (tried % 3 == 2) {
+      static constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
+      plan.assign(static_cast<std::size_t>(length), Quick[(tried / 3 + level) % 8]);
+      continue;
+    }
+    // Otherwise the bullets of the try stand for the bullets of the next: the exact sets
+    // find the way that lasts longest among them, to an end chosen afresh each try.
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
     // bullets after it.
     for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
@@ -144,7 +156,6 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     exactSettings.frames = static_cast<std::int64_t>(seen.size());
     // Early tries plan with bullets a little larger than they are and end deep inside the
     // region, to leave room for the aimed shots that move when the way does.
-    const int tried = tries[static_cast<std::size_t>(level)];
     exactSettings.radii = settings.radii;
     exactSettings.radii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
     exactSettings.deepestEnd = tried % 2 == 1;
