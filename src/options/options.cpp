@@ -273,8 +273,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player") {
-      parser.Fail("--player takes no value");
+    if (name == "--player" || name == "--analyze") {
+      parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }
     if (!TakesValue(name)) {
