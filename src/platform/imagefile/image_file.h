@@ -1,6 +1,7 @@
 // What capture writes through: frames encoded as a PNG still or a lossless animated WebP
 // with the settings stored inside, output files that appear whole or not at all, file
-// digests, and whether standard error is a terminal. Used by src/capture/ only.
+// digests, and whether standard error is a terminal. Used by src/capture/, and by
+// src/analysis/ for its output files.
 #pragma once
 
 #include <cstdint>
