@@ -74,9 +74,10 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 }
 
 // The search through the real barrage, read into the answer.
-void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, CaptureProgress& progress,
+void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
                     AnalysisAnswer& answer, PatternFeed& feed) {
   SearchSettings settings;
+  settings.heat = heat;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
   settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
@@ -92,6 +93,7 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, CaptureP
     for (const PlayerStep& step : result.steps) answer.inputs.push_back(InputForStep(step));
     answer.path = result.path;
     answer.bullets = result.bullets;
+    answer.heat = result.heat;
   }
 }
 
@@ -182,7 +184,7 @@ int RunAnalysis(const ProgramOptions& options) {
     // A shot aimed at the player before the sets closed: where the player goes changes the
     // bullets, so the answer comes from a search through the real barrage instead.
     StartPatternFeed(feed, options, true);
-    AnswerBySearch(options, frames, progress, answer, feed);
+    AnswerBySearch(options, frames, !options.reportPath.empty(), progress, answer, feed);
     answer.aimedFrame = aimedFrame;
     StopPatternFeed(feed);
   }

@@ -53,6 +53,18 @@ void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
 
 }  // namespace
 
+std::vector<std::int32_t> SumHeatRuns(const std::vector<std::int32_t>& runs) {
+  std::vector<std::int32_t> heat(static_cast<std::size_t>(ReachHeight) * ReachWidth, 0);
+  for (int r = 0; r < ReachHeight; ++r) {
+    std::int32_t sum = 0;
+    for (int x = 0; x < ReachWidth; ++x) {
+      sum += runs[static_cast<std::size_t>(r) * (ReachWidth + 1) + x];
+      heat[static_cast<std::size_t>(r) * ReachWidth + x] = sum;
+    }
+  }
+  return heat;
+}
+
 PlayerInput InputForStep(const PlayerStep& step) {
   const int size = std::max(std::abs(step.dx), std::abs(step.dy));
   const bool diagonal = step.dx != 0 && step.dy != 0;
@@ -102,16 +114,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   }
   result.frames = result.closedFrame != 0 ? result.closedFrame : total;
   result.lastOpen = *current;
-  if (settings.heat) {
-    result.heat.assign(static_cast<std::size_t>(ReachHeight) * ReachWidth, 0);
-    for (int r = 0; r < ReachHeight; ++r) {
-      std::int32_t sum = 0;
-      for (int x = 0; x < ReachWidth; ++x) {
-        sum += heatRuns[static_cast<std::size_t>(r) * (ReachWidth + 1) + x];
-        result.heat[static_cast<std::size_t>(r) * ReachWidth + x] = sum;
-      }
-    }
-  }
+  if (settings.heat) result.heat = SumHeatRuns(heatRuns);
   if (result.closedFrame != 0) {
     result.complete = true;
     if (!settings.wayToTheEnd || result.closedFrame == 1) return result;

@@ -74,5 +74,8 @@ struct ExactResult {
 // Runs the analysis over the feed from its frame 1.
 ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings);
 
+// Heat runs (see RemoveHits) summed along each row into per-position counts.
+std::vector<std::int32_t> SumHeatRuns(const std::vector<std::int32_t>& runs);
+
 // The input that makes exactly this step (one of DistinctSteps).
 PlayerInput InputForStep(const PlayerStep& step);

@@ -50,6 +50,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   std::vector<PlayerStep> kept;
   std::vector<PlayerStep> keptPath{PlayerStep{PlayerStartX, PlayerStartY}};
   std::vector<std::int32_t> keptBullets;
+  std::vector<std::vector<BulletPoint>> keptFrames;  // only for the heat map
   std::vector<int> tries{0};  // tries made from each saved moment
   world.save(world.context, 0);
   std::vector<PlayerStep> plan;
@@ -109,6 +110,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
         kept.push_back(plan[static_cast<std::size_t>(f)]);
         keptPath.push_back(seenPath[static_cast<std::size_t>(f)]);
         keptBullets.push_back(static_cast<std::int32_t>(seen[static_cast<std::size_t>(f)].size()));
+        if (settings.heat) keptFrames.push_back(seen[static_cast<std::size_t>(f)]);
       }
       plan.erase(plan.begin(), plan.begin() + keepNow);
       if (static_cast<int>(tries.size()) <= level + 1) tries.resize(static_cast<std::size_t>(level) + 2, 0);
@@ -126,6 +128,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       kept.resize(static_cast<std::size_t>(back));
       keptPath.resize(static_cast<std::size_t>(back) + 1);
       keptBullets.resize(static_cast<std::size_t>(back));
+      if (settings.heat) keptFrames.resize(static_cast<std::size_t>(back));
       plan.clear();
       // The way that led here failed: a different one must be planned from there.
       replanHere = true;
@@ -165,6 +168,14 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     exactSettings.wayToTheEnd = true;
     *exact = AnalyzeExact(BulletFeed{&recorded, RecordedNext, RecordedRewind}, exactSettings);
     plan = exact->steps;
+  }
+  if (settings.heat) {
+    // The hit zones along the way, from the bullets of each kept frame.
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(ReachHeight) * (ReachWidth + 1), 0);
+    auto scratch = std::make_unique<ReachSet>();
+    for (const auto& frame : keptFrames)
+      for (const BulletPoint& b : frame) RemoveHits(*scratch, b, settings.radii, runs.data());
+    result.heat = SumHeatRuns(runs);
   }
   result.found = true;
   result.frames = total;

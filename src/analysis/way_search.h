@@ -35,6 +35,7 @@ struct SearchSettings {
   int horizon = 30;  // frames planned and tried at once
   int keep = 10;     // frames kept of a try that passed its whole horizon
   int triesPerStep = 8;
+  bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
 };
@@ -47,6 +48,7 @@ struct SearchResult {
   std::vector<PlayerStep> steps;    // the way through, frame 1 first
   std::vector<PlayerStep> path;     // positions (x, y), frame 0 first
   std::vector<std::int32_t> bullets;  // along the way, per frame from frame 1
+  std::vector<std::int32_t> heat;     // as ExactResult's, over the frames of the way
 };
 
 SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings);
