@@ -2,6 +2,7 @@
 #include "platform/report/report_image.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,11 @@ bool RenderReportPng(const ReportPicture& picture, std::vector<std::uint8_t>& pn
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, Append, &png);
   cairo_surface_destroy(surface);
+  // The picture is drawn once, after the platform has stopped: cairo's font caches and the
+  // default fontconfig set-up they loaded (the platform's text keeps its own) are released
+  // rather than left to the process's end.
+  cairo_debug_reset_static_data();
+  FcFini();
   if (status != CAIRO_STATUS_SUCCESS) {
     error = std::string("cairo could not draw the report: ") + cairo_status_to_string(status);
     return false;
