@@ -75,16 +75,23 @@ int HitsReplaying(const std::vector<PlayerStep>& steps, AimedStream start) {
   return hits;
 }
 
+// The search over a fresh aimed-stream world whose frames are run by `step`.
+SearchResult Search(int (*step)(void*, const PlayerInput&, std::vector<BulletPoint>&, bool&), std::int64_t frames,
+                    double budgetSeconds) {
+  Saved world;
+  SearchSettings settings;
+  settings.frames = frames;
+  settings.budgetSeconds = budgetSeconds;
+  return SearchWayThrough(SteeredWorld{&world, step, Save, Restore}, settings);
+}
+
 TEST(WaySearchTest, StandingStillInAnAimedStreamIsHit) {
   EXPECT_GT(HitsReplaying(std::vector<PlayerStep>(100, PlayerStep{0, 0}), AimedStream{}), 0);
 }
 
 TEST(WaySearchTest, AWayThroughAnAimedStreamMovesAndTakesNoHit) {
-  Saved world;
-  SearchSettings settings;
-  settings.frames = 1000;  // the world ends after frame 400: the way is that long
-  settings.budgetSeconds = 60;
-  const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
+  // The world ends after frame 400: the way is that long.
+  const SearchResult result = Search(Step, 1000, 60);
   ASSERT_TRUE(result.found);
   EXPECT_EQ(result.frames, 400);
   ASSERT_EQ(result.steps.size(), 400u);
@@ -100,11 +107,7 @@ TEST(WaySearchTest, AWayThroughAnAimedStreamMovesAndTakesNoHit) {
 }
 
 TEST(WaySearchTest, NoTimeMeansNoWayAndNoClaim) {
-  Saved world;
-  SearchSettings settings;
-  settings.frames = 400;
-  settings.budgetSeconds = 0;
-  const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
+  const SearchResult result = Search(Step, 400, 0);
   EXPECT_FALSE(result.found);
   EXPECT_TRUE(result.steps.empty());
 }
@@ -117,11 +120,7 @@ int AlwaysHit(void* context, const PlayerInput& input, std::vector<BulletPoint>&
 }
 
 TEST(WaySearchTest, AWorldThatAlwaysHitsIsNeverClaimedDodgeable) {
-  Saved world;
-  SearchSettings settings;
-  settings.frames = 200;
-  settings.budgetSeconds = 1;
-  const SearchResult result = SearchWayThrough(SteeredWorld{&world, AlwaysHit, Save, Restore}, settings);
+  const SearchResult result = Search(AlwaysHit, 200, 1);
   EXPECT_FALSE(result.found);
   EXPECT_EQ(result.reached, 0);
   EXPECT_TRUE(result.steps.empty());
