@@ -8,8 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/reach_set.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
@@ -111,6 +114,32 @@ void BM_PlayerContactFullPool(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_PlayerContactFullPool)->Unit(benchmark::kMillisecond);
+
+// One frame of the exact analysis over the same 9,999 bullets, from a set holding the whole
+// box (the most work a frame's moves can take), to set beside BM_BulletMLFullPool.
+void BM_AnalysisStepFullPool(benchmark::State& state) {
+  const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
+  std::vector<BulletPoint> bullets;
+  for (Task* task = ActiveList->next; task != ActiveList; task = task->next)
+    if (task->update == UpdateBarrageBullet) {
+      const Mover& m = BarrageBulletOf(task)->mover;
+      bullets.push_back({m.x, m.y});
+    }
+  auto from = std::make_unique<ReachSet>();
+  auto to = std::make_unique<ReachSet>();
+  ClearReach(*from);
+  for (int y = PlayerMinY; y <= PlayerMaxY; ++y)
+    for (int x = PlayerMinX; x <= PlayerMaxX; ++x) AddReach(*from, x, y);
+  for (auto _ : state) {
+    AdvanceReach(*from, *to, bullets.data(), bullets.size(), ContactRadii{}, nullptr);
+    benchmark::DoNotOptimize(to->rows);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(bullets.size());
+  state.counters["area"] = static_cast<double>(ReachArea(*to));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_AnalysisStepFullPool)->Unit(benchmark::kMillisecond);
 
 // Saving and restoring the whole running barrage: the analyser's step back in time. The
 // argument is the bullets held, every one running its own action.

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev libexpat1-dev
-  libwebp-dev nettle-dev libavcodec-dev libavformat-dev libavutil-dev
+  libwebp-dev nettle-dev libavcodec-dev libavformat-dev libavutil-dev libcairo2-dev
   fonts-ipafont-gothic fonts-unifont
 )
 if [ "${1:-}" = "--test" ]; then

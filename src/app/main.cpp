@@ -1,7 +1,9 @@
-// The entry routine: reads the command line and runs the spirals, a barrage or a capture.
+// The entry routine: reads the command line and runs the spirals, a barrage, a capture or
+// an analysis.
 #include <cstdio>
 #include <string>
 
+#include "analysis/analysis_program.h"
 #include "barrage/barrage_program.h"
 #include "capture/capture.h"
 #include "keylog/key_session.h"
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     return UsageExitCode;
   }
   const ProgramOptions& options = parsed.options;
+  if (options.analyze) return RunAnalysis(options);
   if (!options.capturePath.empty()) return RunCapture(options);
   // The keys to replay and the recording's path are checked before the window opens.
   std::string error;

@@ -35,6 +35,17 @@ const char* const UsageText =
     "  --player              the spirals with the player (a barrage always has it)\n"
     "  --hitbox R            the player's hitbox radius in pixels, 0 to 100 (default 2)\n"
     "  --bullet-radius R     every bullet's radius in pixels, 0 to 100 (default 4)\n"
+    "  --analyze             decide whether the pattern (or the spirals) can be survived\n"
+    "                        without a hit, and find a way through; no window\n"
+    "  --frames N            with --analyze: frames 1 to N, up to 36000 (default: a barrage's\n"
+    "                        first run up to its restart, at most 36000; 3600 for the spirals)\n"
+    "  --budget SECONDS      with --analyze: time for the search when bullets aim at the\n"
+    "                        player (default 60)\n"
+    "  --witness FILE        with --analyze: write the way through as a key log for --keys\n"
+    "  --json FILE           with --analyze: the verdict and, per frame, the reachable area\n"
+    "                        and the bullet count\n"
+    "  --report FILE.png     with --analyze: a picture of the field, the way through or where\n"
+    "                        it closed, and the area and bullets against the frame\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
@@ -45,7 +56,9 @@ const char* const UsageText =
     "\n"
     "Exit status: 0 after a normal end, 2 for a bad command line, a failed capture or a key\n"
     "log that cannot be read or written,\n"
-    "255 when the window could not be opened (or another copy is running).\n";
+    "255 when the window could not be opened (or another copy is running).\n"
+    "With --analyze: 0 dodgeable, 1 proven undodgeable, 3 no way found within the budget,\n"
+    "2 for a bad command line or a file that cannot be read or written.\n";
 
 namespace {
 
@@ -144,6 +157,11 @@ struct Parser {
       return Real(name, value, 0.0, 1.0, o.rank);
     } else if (name == "--speed-scale") {
       return Real(name, value, 0.1, 100.0, o.speedScale);
+    } else if (name == "--budget") {
+      return Real(name, value, 0.0, 86400.0, o.budgetSeconds);
+    } else if (name == "--witness" || name == "--json" || name == "--report") {
+      if (value.empty()) return Fail(std::string(name) + " needs a file name");
+      (name == "--witness" ? o.witnessPath : name == "--json" ? o.jsonPath : o.reportPath) = value;
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
@@ -159,10 +177,17 @@ struct Parser {
     return true;
   }
 
+  // The combinations that make no sense with --analyze.
+  bool ConsistentAnalysis();
+
   // The combinations that make no sense, found after every argument was read.
   bool Consistent() {
     const ProgramOptions& o = result.options;
     const bool capture = !o.capturePath.empty();
+    if (o.analyze) return ConsistentAnalysis();
+    if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
+      return Fail("--budget, --witness, --json and --report need --analyze");
+    }
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
     if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
     if (capture && !o.recordPath.empty()) {
@@ -182,9 +207,33 @@ struct Parser {
   }
 };
 
+bool Parser::ConsistentAnalysis() {
+  const ProgramOptions& o = result.options;
+  if (!o.capturePath.empty()) return Fail("--analyze and --capture are separate runs; use one at a time");
+  if (!o.keysPath.empty()) return Fail("--analyze finds the moves itself; --keys replays them in a capture");
+  if (!o.recordPath.empty()) return Fail("--record writes what is played in the window, not an analysis");
+  if (o.animation || o.lastFrame > MaxAnalysisFrames) {
+    return Fail("--analyze takes --frames N, 1 to 36000");
+  }
+  const bool barrage = !o.patternPath.empty();
+  if (barrage && (o.angleStep || o.speed)) {
+    return Fail("--angle-step and --speed set the built-in spirals, not a pattern file");
+  }
+  if (!barrage && (o.seed || o.rank || o.speedScale)) return Fail("--seed, --rank and --speed-scale need a pattern file");
+  // Two outputs on one name would leave only the last one written.
+  const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath};
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) {
+        return Fail("--witness, --json and --report name the same file '" + *outputs[i] + "'");
+      }
+  return true;
+}
+
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
-                            "--frames", "--keys", "--record", "--hitbox", "--bullet-radius"}) {
+                            "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
+                            "--json", "--report"}) {
     if (name == known) return true;
   }
   return false;
@@ -210,6 +259,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       optionsEnded = true;
       continue;
     }
+    if (argument == "--analyze") {
+      parser.result.options.analyze = true;
+      continue;
+    }
     if (argument == "--player") {
       parser.result.options.player = true;
       continue;
@@ -220,8 +273,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player") {
-      parser.Fail("--player takes no value");
+    if (name == "--player" || name == "--analyze") {
+      parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }
     if (!TakesValue(name)) {

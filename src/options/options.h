@@ -41,7 +41,18 @@ struct ProgramOptions {
   std::optional<std::uint32_t> seed;
   std::optional<double> rank;
   std::optional<double> speedScale;
+
+  // --analyze: whether the pattern can be survived, without a window. --frames N sets the
+  // frames analysed (lastFrame); 0 leaves the default.
+  bool analyze = false;
+  std::optional<double> budgetSeconds;  // the search's time, for bullets that aim
+  std::string witnessPath;              // the way through, as a key log
+  std::string jsonPath;
+  std::string reportPath;               // the picture, a PNG
 };
+
+// The most frames one analysis may take, so that its memory stays bounded.
+constexpr std::int64_t MaxAnalysisFrames = 36'000;
 
 enum class OptionsVerdict {
   Run,   // options hold what to run

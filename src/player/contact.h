@@ -22,3 +22,7 @@ Contact ContactOf(double dx, double dy, const ContactRadii& radii);
 // The whole pixels x of row y at which a player centre would be hit by a bullet at (bx, by):
 // false when none, else the run [x0, x1]. Agrees with ContactOf at every pixel.
 bool HitRun(double bx, double by, int y, const ContactRadii& radii, int& x0, int& x1);
+
+// HitRun for every row from y0 to y1 at once: row y's run in x0s[y - y0] .. x1s[y - y0],
+// empty (x0 > x1) where it has none. The analyser's loop over a bullet's rows.
+void HitRuns(double bx, double by, int y0, int y1, const ContactRadii& radii, int* x0s, int* x1s);

@@ -73,6 +73,22 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_FALSE(p.options.bulletRadius.has_value());
   EXPECT_FALSE(Parse({}).options.player);
 
+  // The analysis and its outputs; --frames N without --capture, and the radii, go with it.
+  p = Parse({"--analyze", "--frames", "36000", "--budget=2.5", "--witness", "w.keys", "--json", "a.json", "--report",
+             "a.png", "--hitbox", "1", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_TRUE(p.options.analyze);
+  EXPECT_EQ(p.options.lastFrame, 36000);
+  EXPECT_EQ(*p.options.budgetSeconds, 2.5);
+  EXPECT_EQ(p.options.witnessPath, "w.keys");
+  EXPECT_EQ(p.options.jsonPath, "a.json");
+  EXPECT_EQ(p.options.reportPath, "a.png");
+  EXPECT_EQ(*p.options.hitbox, 1.0);
+  p = Parse({"--analyze", "--angle-step", "0.1"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.lastFrame, 0);  // the default length
+  EXPECT_FALSE(Parse({}).options.analyze);
+
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
 }
@@ -113,6 +129,17 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"a.xml", "--speed", "2"}, "built-in spirals"},
       {{"--seed", "2"}, "need a pattern file"},
       {{""}, "empty"},
+      {{"--analyze", "--frames", "36001"}, "1 to 36000"},
+      {{"--analyze", "--frames", "1:10"}, "--analyze takes --frames N"},
+      {{"--analyze", "--capture", "o.png", "--frames", "1"}, "separate runs"},
+      {{"--analyze", "--keys", "k.txt"}, "finds the moves itself"},
+      {{"--analyze", "--record", "r.txt"}, "--record writes what is played in the window"},
+      {{"--analyze", "--budget", "-1"}, "'-1' for --budget"},
+      {{"--analyze", "--witness", "x", "--json", "x"}, "name the same file 'x'"},
+      {{"--analyze", "--seed", "2"}, "need a pattern file"},
+      {{"--analyze=yes"}, "--analyze takes no value"},
+      {{"--witness", "w.keys"}, "need --analyze"},
+      {{"a.xml", "--budget", "5"}, "need --analyze"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = Parse(c.words);

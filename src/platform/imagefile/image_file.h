@@ -1,6 +1,7 @@
 // What capture writes through: frames encoded as a PNG still, a lossless animated WebP or
-// an H.264 MP4 with the settings stored inside, output files that appear whole or not at all, file
-// digests, and whether standard error is a terminal. Used by src/capture/ only.
+// an H.264 MP4 with the settings stored inside, output files that appear whole or not at
+// all, file digests, and whether standard error is a terminal. Used by src/capture/, and by
+// src/analysis/ for its output files.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,45 @@
+// What an analysis found, whichever way it was found: the record the summary line, the
+// JSON file, the report picture and the witness are all written from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/contact.h"
+#include "player/player.h"
+
+enum class Verdict {
+  Dodgeable,    // a way through is in hand
+  Undodgeable,  // proven: from closedFrame on no sequence of moves survives
+  NotFound      // the search found no way within its budget; no proof either way
+};
+
+enum class Method {
+  Exact,  // the reachable set, frame by frame: a proof either way
+  Search  // bullets aim at the player: a search through the real barrage
+};
+
+struct AnalysisAnswer {
+  Verdict verdict = Verdict::NotFound;
+  Method method = Method::Exact;
+  std::int64_t frames = 0;       // frames asked about
+  std::int64_t closedFrame = 0;  // Undodgeable: the first frame with no position left
+  std::int64_t aimedFrame = 0;   // the first frame a shot aimed at the player; 0 for none
+  std::int64_t searchedFrames = 0;  // Search: the furthest frame a way reached without a hit
+  std::vector<PlayerInput> inputs;  // the way through, frame 1 first
+  std::vector<PlayerStep> path;     // where it is, frame 0 (the start) first, as (x, y)
+  // Per frame from frame 1: the positions reachable (the exact method only) and the bullets.
+  std::vector<std::int64_t> area;
+  std::vector<std::int32_t> bullets;
+  std::vector<std::int32_t> heat;    // per position of the box, row by row; empty unless asked
+  std::vector<std::uint8_t> region;  // per position: 1 in the last region reachable; empty for none
+  double seconds = 0.0;
+};
+
+// The verdict in words, e.g. "dodgeable (proven: the exact method)".
+std::string VerdictText(const AnalysisAnswer& answer);
+
+// The JSON document --json writes; `pattern` and the settings head it.
+std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
+                         double speedScale, const ContactRadii& radii);

@@ -1,0 +1,86 @@
+// The verdict in words and the JSON document.
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/analysis_answer.h"
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Number(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+template <typename T>
+std::string List(const std::vector<T>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(values[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string VerdictText(const AnalysisAnswer& answer) {
+  const bool exact = answer.method == Method::Exact;
+  switch (answer.verdict) {
+    case Verdict::Dodgeable:
+      return exact ? "dodgeable (proven: the exact method)"
+                   : "dodgeable (a way through found by search; bullets aim at the player)";
+    case Verdict::Undodgeable:
+      return "undodgeable (proven: the exact method)";
+    default:
+      return "no way found within the budget (not a proof; bullets aim at the player)";
+  }
+}
+
+std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
+                         double speedScale, const ContactRadii& radii) {
+  const char* verdict = answer.verdict == Verdict::Dodgeable     ? "dodgeable"
+                        : answer.verdict == Verdict::Undodgeable ? "undodgeable"
+                                                                 : "not-found";
+  const bool exact = answer.method == Method::Exact;
+  std::string json = "{\n";
+  json += "  \"pattern\": " + (pattern.empty() ? std::string("null") : Quoted(pattern)) + ",\n";
+  json += "  \"seed\": " + std::to_string(seed) + ", \"rank\": " + Number(rank) +
+          ", \"speedScale\": " + Number(speedScale) + ",\n";
+  json += "  \"hitbox\": " + Number(radii.hitbox) + ", \"bulletRadius\": " + Number(radii.bullet) + ",\n";
+  json += std::string("  \"verdict\": \"") + verdict + "\",\n";
+  json += std::string("  \"method\": \"") + (exact ? "exact" : "search") + "\",\n";
+  json += std::string("  \"proven\": ") + (answer.verdict == Verdict::NotFound ? "false" : exact ? "true" : "false") +
+          ",\n";
+  json += "  \"answer\": " + Quoted(VerdictText(answer)) + ",\n";
+  json += "  \"frames\": " + std::to_string(answer.frames) + ",\n";
+  json += "  \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null") + ",\n";
+  json += "  \"witnessFrames\": " +
+          (answer.verdict == Verdict::Dodgeable ? std::to_string(answer.inputs.size()) : std::string("null")) + ",\n";
+  json += "  \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null") + ",\n";
+  json += "  \"seconds\": " + Number(answer.seconds) + ",\n";
+  json += "  \"perFrame\": {\n";
+  json += "    \"area\": " + (exact ? List(answer.area) : std::string("null")) + ",\n";
+  json += "    \"bullets\": " + List(answer.bullets) + "\n";
+  json += "  }\n}\n";
+  return json;
+}

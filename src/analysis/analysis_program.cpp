@@ -1,0 +1,242 @@
+// The analysis from the command line to its files: the pattern run as a feed, the exact
+// method while no bullet aims at the player, the search when one does, then the summary
+// line, the witness, the JSON and the picture.
+#include "analysis/analysis_program.h"
+
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_answer.h"
+#include "analysis/exact_analysis.h"
+#include "analysis/pattern_feed.h"
+#include "analysis/way_search.h"
+#include "analysis/witness_log.h"
+#include "barrage/barrage_program.h"
+#include "barrage/barrage_state.h"
+#include "capture/capture_progress.h"
+#include "platform/imagefile/image_file.h"
+#include "platform/report/report_image.h"
+#include "player/player_run.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "patternbed: %s\n", message.c_str());
+  return UsageExitCode;
+}
+
+void ShowFrame(void* context, std::int64_t done, std::int64_t) {
+  ShowProgress(*static_cast<CaptureProgress*>(context), done);
+}
+
+// One output named on the command line, created before the run so that a path that
+// cannot be written fails at once, and written whole at the end.
+struct Output {
+  const std::string* path;
+  OutputFile file;
+  bool open = false;
+};
+
+ContactRadii RadiiOf(const ProgramOptions& options) { return RadiiOr(options.hitbox, options.bulletRadius); }
+
+// The exact method over the pattern's bullets, read into the answer. False when a shot
+// aimed at the player before the sets closed, so that they prove nothing.
+bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
+                   AnalysisAnswer& answer, PatternFeed& feed) {
+  ExactSettings settings;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.heat = heat;
+  settings.progress = ShowFrame;
+  settings.progressContext = &progress;
+  const auto result = std::make_unique<ExactResult>(AnalyzeExact(PatternBulletFeed(feed), settings));
+  if (!result->complete) return false;
+  answer.method = Method::Exact;
+  answer.frames = result->frames;
+  answer.closedFrame = result->closedFrame;
+  answer.verdict = result->dodgeable ? Verdict::Dodgeable : Verdict::Undodgeable;
+  answer.area = result->area;
+  answer.bullets = result->bullets;
+  answer.heat = result->heat;
+  for (const PlayerStep& step : result->steps) answer.inputs.push_back(InputForStep(step));
+  answer.path = result->path;
+  if (!result->dodgeable) {
+    answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
+    for (int y = 0; y < ReachHeight; ++y)
+      for (int x = 0; x < ReachWidth; ++x)
+        answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
+            InReach(result->lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  }
+  return true;
+}
+
+// The search through the real barrage, read into the answer.
+void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
+                    AnalysisAnswer& answer, PatternFeed& feed) {
+  SearchSettings settings;
+  settings.heat = heat;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
+  settings.progress = ShowFrame;
+  settings.progressContext = &progress;
+  const SearchResult result = SearchWayThrough(PatternSteeredWorld(feed), settings);
+  answer = AnalysisAnswer{};
+  answer.method = Method::Search;
+  answer.frames = result.frames;
+  answer.searchedFrames = result.reached;
+  answer.verdict = result.found ? Verdict::Dodgeable : Verdict::NotFound;
+  if (result.found) {
+    for (const PlayerStep& step : result.steps) answer.inputs.push_back(InputForStep(step));
+    answer.path = result.path;
+    answer.bullets = result.bullets;
+    answer.heat = result.heat;
+  }
+}
+
+std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
+  char tail[160];
+  if (answer.verdict == Verdict::Undodgeable) {
+    std::snprintf(tail, sizeof tail, "%lld frames analysed, closed from frame %lld, %.2f s",
+                  static_cast<long long>(answer.frames), static_cast<long long>(answer.closedFrame), answer.seconds);
+  } else if (answer.verdict == Verdict::Dodgeable) {
+    std::snprintf(tail, sizeof tail, "%lld frames analysed, a way through %zu frames long, %.2f s",
+                  static_cast<long long>(answer.frames), answer.inputs.size(), answer.seconds);
+  } else {
+    std::snprintf(tail, sizeof tail, "%lld frames analysed, the best way found lasted %lld frames, %.2f s",
+                  static_cast<long long>(answer.frames), static_cast<long long>(answer.searchedFrames),
+                  answer.seconds);
+  }
+  return name + ": " + VerdictText(answer) + ": " + tail;
+}
+
+ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitle) {
+  ReportPicture picture;
+  picture.left = PlayerMinX;
+  picture.top = PlayerMinY;
+  picture.width = ReachWidth;
+  picture.height = ReachHeight;
+  picture.heat = answer.heat;
+  picture.region = answer.region;
+  if (answer.verdict == Verdict::Dodgeable) {
+    for (const PlayerStep& p : answer.path) {
+      picture.pathX.push_back(p.dx);
+      picture.pathY.push_back(p.dy);
+    }
+  }
+  for (const std::int64_t a : answer.area) picture.area.push_back(static_cast<double>(a));
+  for (const std::int32_t b : answer.bullets) picture.bullets.push_back(b);
+  picture.title = VerdictText(answer);
+  if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
+  picture.subtitle = subtitle;
+  return picture;
+}
+
+bool WriteText(Output& output, const std::string& text, std::string& error) {
+  const ImageBytes bytes(text.begin(), text.end());
+  if (!WriteOutputFile(output.file, bytes, error)) return false;
+  output.open = false;
+  return CommitOutputFile(output.file, error);
+}
+
+}  // namespace
+
+int RunAnalysis(const ProgramOptions& options) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool barrage = !options.patternPath.empty();
+  std::string error;
+  if (barrage && !CheckPatternFile(options.patternPath, error)) return Fail(error);
+  // The outputs, created first; none may be a file the analysis reads.
+  Output outputs[3] = {{&options.witnessPath, {}, false}, {&options.jsonPath, {}, false},
+                       {&options.reportPath, {}, false}};
+  const auto discardAll = [&] {
+    for (Output& o : outputs)
+      if (o.open) DiscardOutputFile(o.file);
+  };
+  for (Output& o : outputs) {
+    if (o.path->empty()) continue;
+    if (barrage && SameExistingFile(options.patternPath, *o.path)) {
+      discardAll();
+      return Fail("'" + *o.path + "' is the pattern file the analysis reads; write to another name");
+    }
+    if (!CreateOutputFile(*o.path, o.file, error)) {
+      discardAll();
+      return Fail(error);
+    }
+    o.open = true;
+  }
+
+  const std::int64_t frames =
+      options.lastFrame != 0 ? options.lastFrame : barrage ? MaxAnalysisFrames : DefaultSpiralAnalysisFrames;
+  CaptureProgress progress;
+  StartProgress(progress, frames);
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  feed.stopWhenAimed = true;
+  AnalysisAnswer answer;
+  const bool exact = AnswerExactly(options, frames, !options.reportPath.empty(), progress, answer, feed);
+  const std::int64_t aimedFrame = feed.aimedFrame;
+  StopPatternFeed(feed);
+  if (!exact) {
+    // A shot aimed at the player before the sets closed: where the player goes changes the
+    // bullets, so the answer comes from a search through the real barrage instead.
+    StartPatternFeed(feed, options, true);
+    AnswerBySearch(options, frames, !options.reportPath.empty(), progress, answer, feed);
+    answer.aimedFrame = aimedFrame;
+    StopPatternFeed(feed);
+  }
+  EndProgress(progress);
+  answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  const std::string name = barrage ? options.patternPath : "the spirals";
+  char settings[160];
+  if (barrage) {
+    std::snprintf(settings, sizeof settings, "%s  seed %u, rank %.2f, speed scale %.2f", name.c_str(),
+                  options.seed.value_or(DefaultSeed), options.rank.value_or(DefaultRank),
+                  options.speedScale.value_or(DefaultSpeedScale));
+  } else {
+    std::snprintf(settings, sizeof settings, "the spirals, angle step %g, speed %g", options.angleStep.value_or(0.3),
+                  options.speed.value_or(3.0));
+  }
+  // The files, each written whole or not at all.
+  const ContactRadii radii = RadiiOf(options);
+  bool written = true;
+  for (Output& o : outputs) {
+    if (!o.open) continue;
+    if (o.path == &options.witnessPath) {
+      if (answer.verdict != Verdict::Dodgeable) {
+        std::fprintf(stderr, "patternbed: no way through, so no witness was written to %s\n", o.path->c_str());
+        DiscardOutputFile(o.file);
+        o.open = false;
+        continue;
+      }
+      written = WriteText(o, WitnessKeyLog(answer.inputs), error);
+    } else if (o.path == &options.jsonPath) {
+      written = WriteText(o, AnalysisJson(answer, options.patternPath, options.seed.value_or(DefaultSeed),
+                                          options.rank.value_or(DefaultRank),
+                                          options.speedScale.value_or(DefaultSpeedScale), radii),
+                          error);
+    } else {
+      ImageBytes png;
+      written = RenderReportPng(PictureOf(answer, settings), png, error);
+      if (written) {
+        const std::string text(png.begin(), png.end());
+        written = WriteText(o, text, error);
+      }
+    }
+    if (!written) {
+      discardAll();
+      return Fail(error);
+    }
+  }
+  std::printf("%s\n", SummaryLine(answer, name).c_str());
+  std::fflush(stdout);
+  switch (answer.verdict) {
+    case Verdict::Dodgeable: return AnalysisDodgeable;
+    case Verdict::Undodgeable: return AnalysisUndodgeable;
+    default: return AnalysisNotFound;
+  }
+}

@@ -1,0 +1,51 @@
+// The positions the player can be at in one frame, as one bit per whole-pixel centre of
+// the box the player's centre stays in, and the two things a frame does to them: every
+// move from every position, and the removal of the positions a bullet hits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "player/contact.h"
+#include "player/player.h"
+
+constexpr int ReachWidth = PlayerMaxX - PlayerMinX + 1;   // 465 columns
+constexpr int ReachHeight = PlayerMaxY - PlayerMinY + 1;  // 305 rows
+constexpr int ReachRowWords = (ReachWidth + 63) / 64;     // 8 words; the bits past the box stay 0
+
+// Row y - PlayerMinY, bit (x - PlayerMinX) of that row: set when (x, y) is reachable.
+struct ReachSet {
+  std::uint64_t rows[ReachHeight][ReachRowWords];
+};
+
+// A bullet's centre in one frame.
+struct BulletPoint {
+  double x;
+  double y;
+};
+
+void ClearReach(ReachSet& set);
+void AddReach(ReachSet& set, int x, int y);
+bool InReach(const ReachSet& set, int x, int y);  // false outside the box
+bool ReachEmpty(const ReachSet& set);
+std::int64_t ReachArea(const ReachSet& set);  // positions in the set
+
+// to = every position one frame's move takes a position of `from` to: each of DistinctSteps,
+// each axis kept inside the box on its own, as MovePlayer does.
+void MoveReach(const ReachSet& from, ReachSet& to);
+
+// Removes from `set` every centre the bullet hits (HitRun decides each row). When `heat` is
+// not null, each removed row run also adds one to it: +1 at heat[row][x0], -1 at
+// heat[row][x1 + 1], over rows of ReachWidth + 1 counters, summed along the row later.
+void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& radii, std::int32_t* heat);
+
+// One frame: to = every move from `from`, less every position one of the bullets hits.
+void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
+                  const ContactRadii& radii, std::int32_t* heat);
+
+// Keeps the positions whose four neighbours are all in the set (a neighbour outside the box
+// counts as in it): the set shrunk by one pixel from every edge it has inside the box.
+void ErodeReach(const ReachSet& from, ReachSet& to);
+
+// The bounding box of the set's positions; false when it is empty.
+bool ReachBounds(const ReachSet& set, int& x0, int& y0, int& x1, int& y1);

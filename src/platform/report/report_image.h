@@ -1,0 +1,29 @@
+// The analysis report as a picture: the field with a heat map of the bullets' hit zones,
+// the way through or the last region the player could still reach, and under it the
+// reachable area and the bullet count against the frame. Drawn with cairo, given as PNG
+// bytes. Used by src/analysis/ only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ReportPicture {
+  // The positions the player's centre can take: a box of width x height whole pixels whose
+  // top-left is (left, top) on the 640 x 480 screen.
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<std::int32_t> heat;    // per position, row by row: hit zones over it, summed over frames
+  std::vector<std::uint8_t> region;  // per position: 1 inside the last region reachable; empty for none
+  std::vector<int> pathX;            // the way through, frame 0 first; empty for none
+  std::vector<int> pathY;
+  std::vector<double> area;     // per frame from frame 1: positions reachable; empty when not known
+  std::vector<double> bullets;  // per frame from frame 1
+  std::string title;            // the verdict in one line
+  std::string subtitle;         // the pattern and settings
+};
+
+// False with a one-line reason when cairo fails.
+bool RenderReportPng(const ReportPicture& picture, std::vector<std::uint8_t>& png, std::string& error);

@@ -1,0 +1,189 @@
+"""The real program's --analyze as a build runs it, without any display: small barrages written
+for the test with answers worked out by hand, the exit codes and the summary line, the refusals,
+and every way through it writes replayed by --capture --keys with 0 hits, for these and for
+every noiz2sa barrage (PATTERNBED_NOIZ2SA_FRAMES shortens those runs, as the sanitizer build
+runs ten times slower)."""
+
+import glob
+import json
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.path.abspath(os.environ["PATTERNBED_BIN"]) if os.environ.get("PATTERNBED_BIN") else ""
+NOIZ2SA = "/usr/share/games/noiz2sa"
+NOIZ2SA_FRAMES = int(os.environ.get("PATTERNBED_NOIZ2SA_FRAMES", "3600"))
+WAIT = 600
+
+HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
+
+# A stream aimed at the player, 8 px a frame, one shot every 2 frames for 240 frames: a player
+# that stands still is hit by the first shot, 28 frames after it leaves (320, 140) for (320, 360).
+AIMED_STREAM = HEADER + """<action label="top">
+  <repeat><times>120</times><action>
+    <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire>
+    <wait>2</wait>
+  </action></repeat>
+</action></bulletml>
+"""
+
+# Shots straight down the start's column every 3 frames; above rank 0.7 each comes with
+# ($rank * 10 - 7) aimed shots, so at rank 0.5 nothing aims and the exact method answers,
+# while at rank 1.0 three shots aim and the search does.
+RANK_GATED = HEADER + """<action label="top">
+  <repeat><times>80</times><action>
+    <fire><direction type="absolute">180</direction><speed>4</speed><bullet/></fire>
+    <repeat><times>$rank * 10 - 7</times><action>
+      <fire><direction type="aim">0</direction><speed>5</speed><bullet/></fire>
+    </action></repeat>
+    <wait>3</wait>
+  </action></repeat>
+</action></bulletml>
+"""
+
+# One ring of 360 shots, 1 degree apart, leaving (320, 140) at 1 px a frame, so its radius is t
+# after frame t. Its bullets are at most 6 px apart inside the box (5.98 at the farthest corner),
+# so it is a band no move can cross (at least 10.4 px thick, and the player gains at most 5 px
+# a frame on it). The last place it reaches is a bottom corner, (88, 392) or (552, 392), at
+# 342.47 px: safe at frame 336 (6.47 away), hit at frame 338 whatever the angle (4.47 away, a
+# bullet at most 2.99 to the side: 4.47^2 + 2.99^2 < 36); at 337 it depends on the angle.
+CLOSED_RING = HEADER + """<action label="top">
+  <fire><direction type="absolute">0</direction><speed>1</speed><bullet/></fire>
+  <repeat><times>359</times><action>
+    <fire><direction type="sequence">1</direction><speed>1</speed><bullet/></fire>
+  </action></repeat>
+  <wait>400</wait>
+</action></bulletml>
+"""
+
+
+def run(*args, timeout=WAIT):
+    return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=timeout)
+
+
+@unittest.skipUnless(BIN, "PATTERNBED_BIN names the program")
+class AnalyzeCli(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="patternbed-analyze-")
+        self.dir = self.folder.name
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def write(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def analyze(self, *args):
+        """Runs --analyze with a witness and JSON; returns (exit code, stdout, JSON, witness path)."""
+        witness = os.path.join(self.dir, "way.keys")
+        report = os.path.join(self.dir, "report.json")
+        if os.path.exists(witness):
+            os.remove(witness)
+        result = run("--analyze", "--witness", witness, "--json", report, *args)
+        data = None
+        if os.path.exists(report):
+            with open(report) as f:
+                data = json.load(f)
+        return result, data, witness
+
+    def replay_hits(self, witness, frames, *pattern):
+        """Replays the witness through capture; the hits it reports."""
+        still = os.path.join(self.dir, "replay.png")
+        result = run("--capture", still, "--frames", str(frames), "--keys", witness, *pattern)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        found = re.search(r"hits (\d+)", result.stderr)
+        self.assertIsNotNone(found, result.stderr)
+        return int(found.group(1))
+
+    def test_aimed_stream_is_passed_by_moving_sideways(self):
+        pattern = self.write("stream.xml", AIMED_STREAM)
+        result, data, witness = self.analyze("--frames", "300", "--budget", "60", pattern)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(data["method"], "search")
+        self.assertEqual(data["verdict"], "dodgeable")
+        self.assertFalse(data["proven"])
+        self.assertIn("found by search", result.stdout)
+        self.assertEqual(self.replay_hits(witness, 300, pattern), 0)
+        with open(witness) as f:
+            self.assertRegex(f.read(), r"\d+ (left|right) down")
+        # Standing still is hit: the same capture with no keys.
+        still = os.path.join(self.dir, "still.png")
+        standing = run("--capture", still, "--frames", "300", pattern)
+        self.assertRegex(standing.stderr, r"hits [1-9]")
+
+    def test_aimed_shots_above_a_rank_change_the_method(self):
+        pattern = self.write("gated.xml", RANK_GATED)
+        low, low_data, low_witness = self.analyze("--rank", "0.5", pattern)
+        self.assertEqual(low.returncode, 0, low.stdout + low.stderr)
+        self.assertEqual(low_data["method"], "exact")
+        self.assertTrue(low_data["proven"])
+        self.assertIsNone(low_data["aimedFrame"])
+        # The run ends where the barrage restarts: 80 rounds of 3 frames, then 60 frames.
+        self.assertEqual(low_data["frames"], 80 * 3 + 60)
+        self.assertEqual(self.replay_hits(low_witness, low_data["frames"], "--rank", "0.5", pattern), 0)
+        high, high_data, high_witness = self.analyze("--rank", "1.0", pattern)
+        self.assertEqual(high.returncode, 0, high.stdout + high.stderr)
+        self.assertEqual(high_data["method"], "search")
+        self.assertEqual(high_data["aimedFrame"], 1)
+        self.assertEqual(self.replay_hits(high_witness, high_data["frames"], "--rank", "1.0", pattern), 0)
+
+    def test_a_closing_ring_is_proven_undodgeable_with_exit_1(self):
+        pattern = self.write("ring.xml", CLOSED_RING)
+        png = os.path.join(self.dir, "ring.png")
+        result, data, witness = self.analyze("--report", png, pattern)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(data["verdict"], "undodgeable")
+        self.assertTrue(data["proven"])
+        self.assertIn(data["closedFrame"], (337, 338))
+        self.assertFalse(os.path.exists(witness))
+        self.assertEqual(len(data["perFrame"]["area"]), data["closedFrame"])
+        self.assertEqual(data["perFrame"]["area"][-1], 0)
+        with open(png, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(len(result.stdout.splitlines()), 1)
+        self.assertIn("closed from frame %d" % data["closedFrame"], result.stdout)
+
+    def test_the_spirals_are_dodgeable_and_their_way_replays(self):
+        result, data, witness = self.analyze("--frames", "600")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(data["method"], "exact")
+        self.assertEqual(len(data["perFrame"]["bullets"]), 600)
+        self.assertEqual(self.replay_hits(witness, 600, "--player"), 0)
+
+    def test_refusals_exit_2_with_one_line(self):
+        bad = self.write("bad.xml", HEADER + "<action label=\"top\"><fire><bogus/></fire></action></bulletml>\n")
+        cases = [
+            (["--analyze", bad], r"bad\.xml:3: "),
+            (["--analyze", os.path.join(self.dir, "missing.xml")], r"missing\.xml"),
+            (["--analyze", "--frames", "36001"], r"--frames"),
+            (["--analyze", "--frames", "1:10"], r"--frames"),
+            (["--analyze", "--witness", os.path.join(self.dir, "no", "such", "way.keys")], r"way\.keys"),
+            (["--analyze", "--json", "a", "--report", "a"], r"same file"),
+            (["--witness", "w.keys"], r"--analyze"),
+            (["--analyze", "--budget", "-1"], r"--budget"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertRegex(result.stderr.splitlines()[0], message)
+                self.assertEqual(result.stdout, "")
+
+    def test_every_noiz2sa_way_replays_with_no_hit(self):
+        files = sorted(glob.glob(os.path.join(NOIZ2SA, "*", "*.xml")))
+        self.assertEqual(len(files), 73)
+        for path in files:
+            with self.subTest(pattern=os.path.basename(path)):
+                result, data, witness = self.analyze("--frames", str(NOIZ2SA_FRAMES), "--budget", "20", path)
+                self.assertIn(result.returncode, (0, 1, 3), result.stderr)
+                if result.returncode == 0:
+                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
