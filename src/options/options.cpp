@@ -212,6 +212,7 @@ bool Parser::ConsistentAnalysis() {
   if (!o.capturePath.empty()) return Fail("--analyze and --capture are separate runs; use one at a time");
   if (!o.keysPath.empty()) return Fail("--analyze finds the moves itself; --keys replays them in a capture");
   if (!o.recordPath.empty()) return Fail("--record writes what is played in the window, not an analysis");
+  if (o.patternPaths.size() > 1) return Fail("--analyze takes one pattern file");
   if (o.animation || o.lastFrame > MaxAnalysisFrames) {
     return Fail("--analyze takes --frames N, 1 to 36000");
   }

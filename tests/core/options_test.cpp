@@ -134,6 +134,7 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--analyze", "--capture", "o.png", "--frames", "1"}, "separate runs"},
       {{"--analyze", "--keys", "k.txt"}, "finds the moves itself"},
       {{"--analyze", "--record", "r.txt"}, "--record writes what is played in the window"},
+      {{"--analyze", "a.xml", "b.xml"}, "--analyze takes one pattern file"},
       {{"--analyze", "--budget", "-1"}, "'-1' for --budget"},
       {{"--analyze", "--witness", "x", "--json", "x"}, "name the same file 'x'"},
       {{"--analyze", "--seed", "2"}, "need a pattern file"},
