@@ -39,7 +39,7 @@ void BM_Mp4FullPoolFrame(benchmark::State& state) {
     next = (next + 1) % frames.size();
   }
   std::int64_t bytes = 0;
-  FinishMp4Video(video, bytes);
+  FinishMp4Video(video, {}, bytes);
   EndMp4Video(video);
   DiscardOutputFile(file);
   state.counters["KB/frame"] = static_cast<double>(bytes) / 1024.0 / static_cast<double>(state.iterations());

@@ -175,7 +175,7 @@ bool CaptureFrames(CaptureRun& run, ImageSettings& settings, OutputFile& output,
   } else if (status != 0 || run.taken != wanted) {
     error = "the program stopped after frame " + std::to_string(run.presented) + ", before frame " +
             std::to_string(options.lastFrame);
-  } else if (mp4 ? !FinishMp4Video(run.video, run.fileBytes)
+  } else if (mp4 ? !FinishMp4Video(run.video, settings, run.fileBytes)
                  : options.animation ? !FinishWebpAnimation(run.animation, settings, bytes)
                                      : !EncodePngStill(run.still.data(), settings, bytes)) {
     error = mp4 ? "libavformat could not finish '" + options.capturePath + "' (is the disk full?)"

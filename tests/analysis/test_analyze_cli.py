@@ -32,12 +32,17 @@ AIMED_STREAM = HEADER + """<action label="top">
 # Shots straight down the start's column every 3 frames; above rank 0.7 each comes with
 # ($rank * 10 - 7) aimed shots, so at rank 0.5 nothing aims and the exact method answers,
 # while at rank 1.0 three shots aim and the search does.
+# A repeat below 1 still runs once, so the rank gates the aimed shot by time instead: each
+# round leaves a carrier at the emitter that fires one aimed shot after 1 + (1 - rank) * 2000
+# frames, so at rank 1.0 in its second frame, and at rank 0.5 long after the run analysed.
 RANK_GATED = HEADER + """<action label="top">
   <repeat><times>80</times><action>
     <fire><direction type="absolute">180</direction><speed>4</speed><bullet/></fire>
-    <repeat><times>$rank * 10 - 7</times><action>
+    <fire><direction type="absolute">180</direction><speed>0</speed><bullet><action>
+      <wait>1 + (1 - $rank) * 2000</wait>
       <fire><direction type="aim">0</direction><speed>5</speed><bullet/></fire>
-    </action></repeat>
+      <vanish/>
+    </action></bullet></fire>
     <wait>3</wait>
   </action></repeat>
 </action></bulletml>
@@ -129,7 +134,7 @@ class AnalyzeCli(unittest.TestCase):
         high, high_data, high_witness = self.analyze("--rank", "1.0", pattern)
         self.assertEqual(high.returncode, 0, high.stdout + high.stderr)
         self.assertEqual(high_data["method"], "search")
-        self.assertEqual(high_data["aimedFrame"], 1)
+        self.assertEqual(high_data["aimedFrame"], 2, "the first carrier fires in its second frame")
         self.assertEqual(self.replay_hits(high_witness, high_data["frames"], "--rank", "1.0", pattern), 0)
 
     def test_a_closing_ring_is_proven_undodgeable_with_exit_1(self):

@@ -294,6 +294,29 @@ TEST_F(CaptureTest, Mp4DecodesToTheDoubledHeadlessFramesAt60FramesASecond) {
   EXPECT_TRUE(again == bytes) << "another run wrote other bytes (" << again.size() << " against " << bytes.size() << ")";
 }
 
+// What the player took is known only after the frames, and still reaches the MP4's
+// metadata. A stream aimed straight down from (320, 140) at 5 px a frame reaches the
+// player at (320, 360) within 6 px on its 43rd move (y 355), so the bullet fired in frame f
+// hits in frame f + 42: in frames 1 to 60 the 18 fired in frames 1 to 18 hit, the first in
+// frame 43.
+TEST_F(CaptureTest, Mp4MetadataHoldsWhatThePlayerTook) {
+  ProgramOptions options = Options(PathOf("hits.mp4"), 1, 60, true);
+  options.patternPath = WriteFile("stream.xml", R"(<?xml version="1.0" ?>
+<bulletml><action label="top"><repeat><times>1000</times><action>
+  <fire><speed>5</speed><bullet/></fire><wait>1</wait>
+</action></repeat></action></bulletml>
+)");
+  ASSERT_EQ(RunCapture(options), 0);
+  DecodedVideo video;
+  std::string error;
+  ASSERT_TRUE(DecodeVideo(options.capturePath, video, error)) << error;
+  EXPECT_EQ(video.metadata["patternbed:hits"], "18");
+  EXPECT_EQ(video.metadata["patternbed:first-hit"], "43");
+  EXPECT_EQ(video.metadata["patternbed:hitbox"], "2");
+  EXPECT_EQ(video.metadata["patternbed:bullet-radius"], "4");
+  EXPECT_EQ(video.metadata["patternbed:mode"], "barrage") << "the settings known at the start stay";
+}
+
 // The sheet's pixel at (x, y) as 0xRRGGBB.
 std::uint32_t SheetPixel(const DecodedPng& sheet, int x, int y) {
   const std::uint8_t* p = &sheet.rgba[(static_cast<std::size_t>(y) * sheet.width + x) * 4];

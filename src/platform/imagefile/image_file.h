@@ -56,9 +56,10 @@ struct Mp4Video;
 Mp4Video* StartMp4Video(int descriptor, const ImageSettings& settings, std::string& error);
 // Encodes the next frame; false if libavcodec or the file fails.
 bool AddMp4Frame(Mp4Video* video, const ColorValue* pixels);
-// Flushes the encoder and writes the index at the front of the file, giving the file's
-// size; false on failure.
-bool FinishMp4Video(Mp4Video* video, std::int64_t& fileBytes);
+// Flushes the encoder and writes the index, with `settings` (those given at the start and
+// any added since) as its metadata, at the front of the file, giving the file's size; false
+// on failure.
+bool FinishMp4Video(Mp4Video* video, const ImageSettings& settings, std::int64_t& fileBytes);
 // Frees the encoder and muxer, finished or not (the file is the OutputFile's to keep or remove).
 void EndMp4Video(Mp4Video* video);
 

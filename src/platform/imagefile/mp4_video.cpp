@@ -156,6 +156,14 @@ bool DrainPackets(Mp4Video* video) {
   }
 }
 
+// The settings as container metadata; the index, and with it the metadata, is written at
+// the end, so settings known only after the frames (what the player took) still go in.
+void StoreSettings(AVFormatContext* format, const ImageSettings& settings) {
+  for (const ImageSetting& setting : settings) {
+    av_dict_set(&format->metadata, ("patternbed:" + setting.key).c_str(), setting.value.c_str(), 0);
+  }
+}
+
 bool SetUp(Mp4Video* video, int descriptor, const ImageSettings& settings, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) {
@@ -194,8 +202,9 @@ bool SetUp(Mp4Video* video, int descriptor, const ImageSettings& settings, std::
   encoder->color_trc = AVCOL_TRC_BT709;
   encoder->gop_size = 2 * Mp4FramesPerSecond;
   encoder->max_b_frames = 0;
-  // One thread and bit-exact output: the same frames give the same bytes on any machine.
-  encoder->thread_count = 1;
+  // A fixed two threads (libx264 is deterministic for a given count, whatever the machine has)
+  // and bit-exact output: the same frames give the same bytes on any machine.
+  encoder->thread_count = 2;
   encoder->flags |= AV_CODEC_FLAG_BITEXACT;
   if ((format->oformat->flags & AVFMT_GLOBALHEADER) != 0) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   // The fastest preset with the 8x8 transform, which is what makes the stream High profile;
@@ -214,9 +223,7 @@ bool SetUp(Mp4Video* video, int descriptor, const ImageSettings& settings, std::
     error = "libavformat could not take the encoder's parameters";
     return false;
   }
-  for (const ImageSetting& setting : settings) {
-    av_dict_set(&format->metadata, ("patternbed:" + setting.key).c_str(), setting.value.c_str(), 0);
-  }
+  StoreSettings(format, settings);
   AVDictionary* options = nullptr;
   av_dict_set(&options, "movflags", "+faststart+use_metadata_tags", 0);
   av_dict_set(&options, "video_track_timescale", "60", 0);
@@ -258,8 +265,9 @@ bool AddMp4Frame(Mp4Video* video, const ColorValue* pixels) {
   return DrainPackets(video);
 }
 
-bool FinishMp4Video(Mp4Video* video, std::int64_t& fileBytes) {
+bool FinishMp4Video(Mp4Video* video, const ImageSettings& settings, std::int64_t& fileBytes) {
   if (avcodec_send_frame(video->encoder, nullptr) < 0 || !DrainPackets(video)) return false;
+  StoreSettings(video->format, settings);
   if (av_write_trailer(video->format) < 0) return false;
   avio_flush(video->format->pb);
   fileBytes = avio_size(video->format->pb);
