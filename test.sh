@@ -65,6 +65,12 @@ for binary in core/frame_loop_test core/controls_test core/bullet_test sheet/she
   valgrind --error-exitcode=1 --quiet "build/tests/$binary" --gtest_brief=1 >/dev/null
   echo "valgrind clean: $binary"
 done
-PATTERNBED_BIN="$root/build/patternbed" PATTERNBED_ASSETS="$root/assets" python3 tests/window/valgrind_run.py
+# valgrind cannot start a program that loads Debian's FFmpeg on some processors (libhwy, below
+# libavcodec, times itself with rdtscp at load, which valgrind 3.19 does not decode), so the real
+# program runs under it from a build that is the same but for the MP4 writer.
+cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_WERROR=ON -DPATTERNBED_TESTS=OFF \
+  -DPATTERNBED_MP4=OFF >/dev/null
+cmake --build build-valgrind -j "$jobs" --target patternbed
+PATTERNBED_BIN="$root/build-valgrind/patternbed" PATTERNBED_ASSETS="$root/assets" python3 tests/window/valgrind_run.py
 
 stage "all tests passed"
