@@ -161,6 +161,17 @@ class RecordedSession(unittest.TestCase):
                     start = wait_for(lambda: ring_box(program.screenshot()), message="the player's ring")
                     self.hold_until(program, ["Right"], lambda s: (ring_box(s) or start)[0] >= start[0] + 8,
                                     "moving right")
+                    # The release must reach the program before it is ended, or the log rightly
+                    # holds Right to the end: wait until the ring stands still.
+                    last = [None]
+
+                    def settled():
+                        box = ring_box(program.screenshot())
+                        still = box is not None and box == last[0]
+                        last[0] = box
+                        return still
+
+                    wait_for(settled, message="the player standing still after Right is released", interval=0.2)
                     end(program)
                     self.assertEqual(program.wait_exit(), 0, program.log())
                     with open(os.path.join(program.workdir, path)) as f:
