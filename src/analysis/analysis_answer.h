@@ -20,6 +20,27 @@ enum class Method {
   Search  // bullets aim at the player: a search through the real barrage
 };
 
+// How fat the player could be and still get through, at the given bullet radius.
+struct ClearanceAnswer {
+  bool measured = false;     // false: not asked for, or the verdict alone was wanted
+  double hitbox = -1.0;      // the largest hitbox radius, a multiple of 1/16 px; -1 for none
+  bool atTop = false;        // still dodgeable at the top of the range (64 px): "at least 64"
+  bool proven = false;       // the exact method's bisection; false: the search's "at least"
+  // One step above the clearance: the frame the set closes and the last region reachable
+  // (its centre and bounding box); closesFrame 0 when there is none to show.
+  std::int64_t closesFrame = 0;
+  double closesX = 0.0;
+  double closesY = 0.0;
+  int regionLeft = 0, regionTop = 0, regionRight = 0, regionBottom = 0;
+};
+
+// How long a player may keep each input and still get through, at the given radii.
+struct HoldAnswer {
+  bool measured = false;
+  int frames = 0;       // the longest minimum hold, 1 to 60; 0 when not even 1 gets through
+  bool proven = false;  // the exact method's bisection; false: the search's "at least"
+};
+
 struct AnalysisAnswer {
   Verdict verdict = Verdict::NotFound;
   Method method = Method::Exact;
@@ -34,11 +55,18 @@ struct AnalysisAnswer {
   std::vector<std::int32_t> bullets;
   std::vector<std::int32_t> heat;    // per position of the box, row by row; empty unless asked
   std::vector<std::uint8_t> region;  // per position: 1 in the last region reachable; empty for none
+  ClearanceAnswer clearance;
+  HoldAnswer hold;
   double seconds = 0.0;
 };
 
 // The verdict in words, e.g. "dodgeable (proven: the exact method)".
 std::string VerdictText(const AnalysisAnswer& answer);
+
+// The "clearance" and "hold" values of the JSON, e.g. {"hitbox": 16, "proven": true,
+// "closes": {"frame": 160, "x": 320, "y": 200}}.
+std::string ClearanceJson(const ClearanceAnswer& clearance);
+std::string HoldJson(const HoldAnswer& hold);
 
 // The JSON document --json writes; `pattern` and the settings head it.
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,

@@ -56,6 +56,25 @@ std::string VerdictText(const AnalysisAnswer& answer) {
   }
 }
 
+std::string ClearanceJson(const ClearanceAnswer& clearance) {
+  if (!clearance.measured) return "null";
+  std::string json = "{\"hitbox\": " + (clearance.hitbox < 0 ? std::string("null") : Number(clearance.hitbox));
+  json += std::string(", \"proven\": ") + (clearance.proven ? "true" : "false");
+  json += ", \"closes\": ";
+  if (clearance.closesFrame == 0) {
+    json += "null";
+  } else {
+    json += "{\"frame\": " + std::to_string(clearance.closesFrame) + ", \"x\": " + Number(clearance.closesX) +
+            ", \"y\": " + Number(clearance.closesY) + "}";
+  }
+  return json + "}";
+}
+
+std::string HoldJson(const HoldAnswer& hold) {
+  if (!hold.measured) return "null";
+  return "{\"frames\": " + std::to_string(hold.frames) + ", \"proven\": " + (hold.proven ? "true" : "false") + "}";
+}
+
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
                          double speedScale, const ContactRadii& radii) {
   const char* verdict = answer.verdict == Verdict::Dodgeable     ? "dodgeable"
@@ -77,6 +96,8 @@ std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& patter
   json += "  \"witnessFrames\": " +
           (answer.verdict == Verdict::Dodgeable ? std::to_string(answer.inputs.size()) : std::string("null")) + ",\n";
   json += "  \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null") + ",\n";
+  json += "  \"clearance\": " + ClearanceJson(answer.clearance) + ",\n";
+  json += "  \"hold\": " + HoldJson(answer.hold) + ",\n";
   json += "  \"seconds\": " + Number(answer.seconds) + ",\n";
   json += "  \"perFrame\": {\n";
   json += "    \"area\": " + (exact ? List(answer.area) : std::string("null")) + ",\n";

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "analysis/analysis_answer.h"
-#include "analysis/exact_analysis.h"
-#include "analysis/pattern_feed.h"
-#include "analysis/way_search.h"
-#include "analysis/witness_log.h"
+#include "analysis/analysis_run.h"
+#include "analysis/reach_set.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
+#include "analysis/witness_log.h"
 #include "capture/capture_progress.h"
 #include "platform/imagefile/image_file.h"
 #include "platform/report/report_image.h"
@@ -28,10 +27,6 @@ int Fail(const std::string& message) {
   return UsageExitCode;
 }
 
-void ShowFrame(void* context, std::int64_t done, std::int64_t) {
-  ShowProgress(*static_cast<CaptureProgress*>(context), done);
-}
-
 // One output named on the command line, created before the run so that a path that
 // cannot be written fails at once, and written whole at the end.
 struct Output {
@@ -39,63 +34,6 @@ struct Output {
   OutputFile file;
   bool open = false;
 };
-
-ContactRadii RadiiOf(const ProgramOptions& options) { return RadiiOr(options.hitbox, options.bulletRadius); }
-
-// The exact method over the pattern's bullets, read into the answer. False when a shot
-// aimed at the player before the sets closed, so that they prove nothing.
-bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
-                   AnalysisAnswer& answer, PatternFeed& feed) {
-  ExactSettings settings;
-  settings.frames = frames;
-  settings.radii = RadiiOf(options);
-  settings.heat = heat;
-  settings.progress = ShowFrame;
-  settings.progressContext = &progress;
-  const auto result = std::make_unique<ExactResult>(AnalyzeExact(PatternBulletFeed(feed), settings));
-  if (!result->complete) return false;
-  answer.method = Method::Exact;
-  answer.frames = result->frames;
-  answer.closedFrame = result->closedFrame;
-  answer.verdict = result->dodgeable ? Verdict::Dodgeable : Verdict::Undodgeable;
-  answer.area = result->area;
-  answer.bullets = result->bullets;
-  answer.heat = result->heat;
-  for (const PlayerStep& step : result->steps) answer.inputs.push_back(InputForStep(step));
-  answer.path = result->path;
-  if (!result->dodgeable) {
-    answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
-    for (int y = 0; y < ReachHeight; ++y)
-      for (int x = 0; x < ReachWidth; ++x)
-        answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
-            InReach(result->lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
-  }
-  return true;
-}
-
-// The search through the real barrage, read into the answer.
-void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress& progress,
-                    AnalysisAnswer& answer, PatternFeed& feed) {
-  SearchSettings settings;
-  settings.heat = heat;
-  settings.frames = frames;
-  settings.radii = RadiiOf(options);
-  settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
-  settings.progress = ShowFrame;
-  settings.progressContext = &progress;
-  const SearchResult result = SearchWayThrough(PatternSteeredWorld(feed), settings);
-  answer = AnalysisAnswer{};
-  answer.method = Method::Search;
-  answer.frames = result.frames;
-  answer.searchedFrames = result.reached;
-  answer.verdict = result.found ? Verdict::Dodgeable : Verdict::NotFound;
-  if (result.found) {
-    for (const PlayerStep& step : result.steps) answer.inputs.push_back(InputForStep(step));
-    answer.path = result.path;
-    answer.bullets = result.bullets;
-    answer.heat = result.heat;
-  }
-}
 
 std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
   char tail[160];
@@ -169,25 +107,12 @@ int RunAnalysis(const ProgramOptions& options) {
     o.open = true;
   }
 
-  const std::int64_t frames =
-      options.lastFrame != 0 ? options.lastFrame : barrage ? MaxAnalysisFrames : DefaultSpiralAnalysisFrames;
   CaptureProgress progress;
-  StartProgress(progress, frames);
-  PatternFeed feed;
-  StartPatternFeed(feed, options, false);
-  feed.stopWhenAimed = true;
-  AnalysisAnswer answer;
-  const bool exact = AnswerExactly(options, frames, !options.reportPath.empty(), progress, answer, feed);
-  const std::int64_t aimedFrame = feed.aimedFrame;
-  StopPatternFeed(feed);
-  if (!exact) {
-    // A shot aimed at the player before the sets closed: where the player goes changes the
-    // bullets, so the answer comes from a search through the real barrage instead.
-    StartPatternFeed(feed, options, true);
-    AnswerBySearch(options, frames, !options.reportPath.empty(), progress, answer, feed);
-    answer.aimedFrame = aimedFrame;
-    StopPatternFeed(feed);
-  }
+  StartProgress(progress, AnalysisFrames(options));
+  AnalysisRequest request;
+  request.heat = !options.reportPath.empty();
+  request.progress = &progress;
+  AnalysisAnswer answer = AnalyzePattern(options, request);
   EndProgress(progress);
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -9,10 +9,5 @@ constexpr int AnalysisDodgeable = 0;
 constexpr int AnalysisUndodgeable = 1;
 constexpr int AnalysisNotFound = 3;
 
-// Frames analysed when --frames is not given: the spirals', and the most of a barrage's
-// first run (which ends where it restarts).
-constexpr std::int64_t DefaultSpiralAnalysisFrames = 3600;
-constexpr double DefaultBudgetSeconds = 60.0;
-
 // Runs the analysis the options describe; returns the process exit code.
 int RunAnalysis(const ProgramOptions& options);
