@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev libfreetype-dev libfontconfig-dev libexpat1-dev
   libwebp-dev nettle-dev libavcodec-dev libavformat-dev libavutil-dev libcairo2-dev
   fonts-ipafont-gothic fonts-unifont
+  help2man
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
@@ -17,6 +18,7 @@ if [ "${1:-}" = "--test" ]; then
     fonts-noto-cjk fonts-dejavu-core strace libx11-6 libxdamage1
     noiz2sa-data libbulletml-dev
     webp
+    man-db groff-base
   )
 fi
 

@@ -10,6 +10,8 @@
 
 const char* const UsageText =
     "Usage: patternbed [OPTION]... [PATTERN.xml | FOLDER]...\n"
+    "  or:  patternbed --capture OUT --frames N|A:B [OPTION]... [PATTERN.xml | FOLDER]...\n"
+    "  or:  patternbed --analyze [OPTION]... [PATTERN.xml]\n"
     "A bullet-pattern test bed. With no PATTERN it runs two counter-rotating spirals;\n"
     "with a BulletML PATTERN it runs that barrage and reloads it whenever the file is saved.\n"
     "With a FOLDER (its .xml files and its subfolders') or several files it runs the first\n"
@@ -48,17 +50,30 @@ const char* const UsageText =
     "                        it closed, and the area and bullets against the frame\n"
     "  -h, --help            show this help and exit\n"
     "\n"
-    "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
-    "Keys, player:   arrows move 4 px a frame (3+3 diagonally), with Shift held 2 (1+1)\n"
-    "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01\n"
-    "                R restart   Space pause/resume   . step one frame while paused   Esc quit\n"
-    "                Page Down / Page Up next / previous file of a folder\n"
+    // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
+    // column 24), as the manual page is made from this text and reads each such line as an entry.
+    "Keys in the window, by their place on the keyboard (A/Z/S/X sit alike on any layout):\n"
+    "  A / Z                 spirals: angle step +/-0.001 radians a frame while held;\n"
+    "                        barrage: rank +/-0.01 a frame, within 0 to 1\n"
+    "  S / X                 spirals: bullet speed +/-0.01 a frame, not below 0.1;\n"
+    "                        barrage: bullet-speed scale +/-0.01 a frame, not below 0.1\n"
+    "  arrows                move the player 4 px a frame (3+3 diagonally)\n"
+    "  Shift                 with the arrows: 2 px a frame (1+1), the hitbox shown\n"
+    "  R                     barrage: restart from its first frame\n"
+    "  Space                 barrage: pause and resume\n"
+    "  .                     barrage: one frame while paused\n"
+    "  Page Down / Page Up   barrage: the next / previous file of a folder or files named\n"
+    "  Esc                   quit\n"
     "\n"
-    "Exit status: 0 after a normal end, 2 for a bad command line, a failed capture or a key\n"
-    "log that cannot be read or written,\n"
-    "255 when the window could not be opened (or another copy is running).\n"
-    "With --analyze: 0 dodgeable, 1 proven undodgeable, 3 no way found within the budget,\n"
-    "2 for a bad command line or a file that cannot be read or written.\n";
+    "Exit status:\n"
+    "  0                     a normal end; with --analyze: dodgeable\n"
+    "  1                     with --analyze: proven undodgeable\n"
+    "  2                     a bad command line, a failed capture, or a key log that cannot\n"
+    "                        be read or written; with --analyze, a file that cannot be read\n"
+    "                        or written\n"
+    "  3                     with --analyze: no way found within the budget\n"
+    "  255                   the window could not be opened, or another spirals window is\n"
+    "                        running\n";
 
 namespace {
 
