@@ -173,10 +173,9 @@ void DrawCurve(cairo_t* cr, const ReportPicture& p) {
     }
     const double c = i < p.curveClearance.size() ? p.curveClearance[i] : NAN;
     if (std::isnan(c)) {
-      // Not measured: a tick on the axis still shows the verdict.
-      cairo_move_to(cr, x, y0 + h);
-      cairo_line_to(cr, x, y0 + h - 6);
-      cairo_stroke(cr);
+      // Not measured: a bar on the axis, 3 px wide on whole pixels, still shows the verdict.
+      cairo_rectangle(cr, std::floor(x) - 1, y0 + h - 12, 3, 12);
+      cairo_fill(cr);
       continue;
     }
     measured = true;
