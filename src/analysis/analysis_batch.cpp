@@ -25,13 +25,7 @@ int Fail(const std::string& message) {
   return UsageExitCode;
 }
 
-struct Row {
-  bool finished = false;
-  bool failed = false;  // the file could not be read, or its analysis did not end normally
-  std::string error;
-  AnalysisAnswer answer;
-  long peakKilobytes = 0;
-};
+using Row = BatchRow;
 
 const char* const Headings[] = {"file", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
 
@@ -158,6 +152,36 @@ bool DecodeBatchOutcome(const std::string& text, AnalysisAnswer& a, std::string&
   return true;
 }
 
+int AnalyzeLibrary(const ProgramOptions& options, const PatternLibrary& library, int jobs, std::vector<BatchRow>& rows,
+                   const std::function<void(std::size_t)>& finished) {
+  rows.assign(library.paths.size(), BatchRow{});
+  const auto work = [&](std::size_t i) {
+    ProgramOptions one = options;
+    one.patternPath = library.paths[i];
+    one.patternPaths = {library.paths[i]};
+    std::string problem;
+    const auto start = std::chrono::steady_clock::now();
+    if (!CheckPatternFile(one.patternPath, problem)) return EncodeBatchError(problem);
+    AnalysisAnswer answer = AnalyzePattern(one, AnalysisRequest{});
+    answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return EncodeBatchAnswer(answer);
+  };
+  const auto done = [&](std::size_t i, const WorkerOutcome& outcome) {
+    BatchRow& row = rows[i];
+    row.finished = true;
+    row.peakKilobytes = outcome.peakKilobytes;
+    if (!outcome.ok) {
+      row.failed = true;
+      row.error = library.paths[i] + ": " + outcome.failure;
+    } else if (!DecodeBatchOutcome(outcome.text, row.answer, row.error, row.failed)) {
+      row.failed = true;
+      row.error = library.paths[i] + ": the analysis sent back no answer";
+    }
+    finished(i);
+  };
+  return RunWorkers(library.paths.size(), jobs, work, done);
+}
+
 int RunBatchAnalysis(const ProgramOptions& options) {
   const std::string refusal = TableRefusal(options);
   if (!refusal.empty()) return Fail(refusal);
@@ -196,34 +220,13 @@ int RunBatchAnalysis(const ProgramOptions& options) {
   std::printf("%s\n", TableLine(heading, widths).c_str());
   std::fflush(stdout);
 
-  std::vector<Row> rows(count);
+  std::vector<Row> rows;
   std::size_t printed = 0, finished = 0;
   FileProgress progress;
   progress.shown = StandardErrorIsTerminal();
   DrawProgress(progress, 0, count);
 
-  const auto work = [&](std::size_t i) {
-    ProgramOptions one = options;
-    one.patternPath = library.paths[i];
-    one.patternPaths = {library.paths[i]};
-    std::string problem;
-    const auto start = std::chrono::steady_clock::now();
-    if (!CheckPatternFile(one.patternPath, problem)) return EncodeBatchError(problem);
-    AnalysisAnswer answer = AnalyzePattern(one, AnalysisRequest{});
-    answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return EncodeBatchAnswer(answer);
-  };
-  const auto done = [&](std::size_t i, const WorkerOutcome& outcome) {
-    Row& row = rows[i];
-    row.finished = true;
-    row.peakKilobytes = outcome.peakKilobytes;
-    if (!outcome.ok) {
-      row.failed = true;
-      row.error = library.paths[i] + ": " + outcome.failure;
-    } else if (!DecodeBatchOutcome(outcome.text, row.answer, row.error, row.failed)) {
-      row.failed = true;
-      row.error = library.paths[i] + ": the analysis sent back no answer";
-    }
+  const auto finishedRow = [&](std::size_t) {
     ++finished;
     // Rows are printed in name order, each as soon as those before it are in.
     ClearProgress(progress);
@@ -233,7 +236,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     std::fflush(stdout);
     if (finished < count) DrawProgress(progress, finished, count);
   };
-  const int signal = RunWorkers(count, jobs, work, done);
+  const int signal = AnalyzeLibrary(options, library, jobs, rows, finishedRow);
   ClearProgress(progress);
   if (signal != 0) {
     // Ctrl+C: the children are ended; nothing half-written is kept, and the program ends
