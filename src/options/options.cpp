@@ -269,6 +269,9 @@ bool Parser::ConsistentAnalysis() {
   if (!barrage && (o.seed || o.rank || o.speedScale)) return Fail("--seed, --rank and --speed-scale need a pattern file");
   if (!barrage && o.ranks) return Fail("--ranks needs a pattern file");
   if (o.ranks && o.rank) return Fail("--rank and --ranks: give one rank or a range, not both");
+  if (o.ranks && !o.witnessPath.empty()) {
+    return Fail("--witness writes one rank's way through; give --rank R rather than --ranks");
+  }
   // Two outputs on one name would leave only the last one written.
   const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath, &o.csvPath};
   for (int i = 0; i < 4; ++i)

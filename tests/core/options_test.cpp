@@ -122,6 +122,16 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
 }
 
+TEST(Options, HelpNamesTheTableAndCurveOptions) {
+  const std::string help = UsageText;
+  for (const char* shown : {"--ranks A:B:STEP", "--jobs N", "--csv FILE", "--analyze FOLDER"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown;
+  }
+  // The exit codes of a table, worst first.
+  EXPECT_NE(help.find("2 if any file could not be read, else 1 if any answer is proven undodgeable,\nelse 3"),
+            std::string::npos);
+}
+
 TEST(Options, RefusedFormsNameTheirFault) {
   struct Case {
     std::vector<std::string> words;
@@ -180,6 +190,7 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--analyze", "--ranks", "0:1:0.1"}, "--ranks needs a pattern file"},
       {{"--analyze", "--ranks", "0:1:0.1", "--rank", "0.5", "a.xml"}, "not both"},
       {{"--ranks", "0:1:0.1", "a.xml"}, "need --analyze"},
+      {{"--analyze", "--ranks", "0:1:0.1", "--witness", "w.keys", "a.xml"}, "give --rank R rather than --ranks"},
       {{"--jobs", "2", "a.xml"}, "need --analyze"},
       {{"--csv", "t.csv", "a.xml"}, "need --analyze"},
       {{"--analyze", "--jobs", "0", "a.xml"}, "'0' for --jobs (1 to 256)"},
