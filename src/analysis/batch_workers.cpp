@@ -43,8 +43,12 @@ void WriteAll(int fd, const std::string& text) {
 
 // In the child: the job, its text to the pipe, and an exit that runs no handler of the
 // parent's (its buffered output and files belong to the parent).
-[[noreturn]] void RunChild(int fd, std::size_t index, const std::function<std::string(std::size_t)>& work) {
+[[noreturn]] void RunChild(int fd, std::size_t index, const std::function<std::string(std::size_t)>& work,
+                           const sigset_t& unblocked) {
+  // The ending signals are blocked in the parent, so one sent before this point waits and
+  // then ends the child rather than landing in the parent's handler.
   for (const int s : EndingSignals) std::signal(s, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   // A parent killed outright takes its children with it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   int status = 0;
@@ -101,6 +105,12 @@ int RunWorkers(std::size_t count, int jobs, const std::function<std::string(std:
   sigemptyset(&note.sa_mask);  // no SA_RESTART: poll returns at once on a signal
   struct sigaction previous[3];
   for (int i = 0; i < 3; ++i) sigaction(EndingSignals[i], &note, &previous[i]);
+  // The ending signals stay blocked but while ppoll waits, so that one cannot arrive between
+  // the test of Interrupted and the wait and leave the wait to run until a child ends.
+  sigset_t ending, unblocked;
+  sigemptyset(&ending);
+  for (const int s : EndingSignals) sigaddset(&ending, s);
+  sigprocmask(SIG_BLOCK, &ending, &unblocked);
 
   std::vector<Running> running;
   std::size_t next = 0;
@@ -122,7 +132,7 @@ int RunWorkers(std::size_t count, int jobs, const std::function<std::string(std:
       }
       if (pid == 0) {
         close(fds[0]);
-        RunChild(fds[1], index, work);
+        RunChild(fds[1], index, work, unblocked);
       }
       close(fds[1]);
       running.push_back(Running{pid, fds[0], index, {}});
@@ -130,7 +140,7 @@ int RunWorkers(std::size_t count, int jobs, const std::function<std::string(std:
     if (running.empty()) continue;
     std::vector<pollfd> polls;
     for (const Running& r : running) polls.push_back(pollfd{r.fd, POLLIN, 0});
-    if (poll(polls.data(), polls.size(), -1) < 0) continue;  // a signal: the loop's test sees it
+    if (ppoll(polls.data(), polls.size(), nullptr, &unblocked) < 0) continue;  // a signal: the loop's test sees it
     for (std::size_t i = running.size(); i-- > 0;) {
       if (polls[i].revents == 0) continue;
       char buffer[4096];
@@ -164,5 +174,6 @@ int RunWorkers(std::size_t count, int jobs, const std::function<std::string(std:
     Reap(r.pid, ignored);
   }
   for (int i = 0; i < 3; ++i) sigaction(EndingSignals[i], &previous[i], nullptr);
+  sigprocmask(SIG_SETMASK, &unblocked, nullptr);
   return signal;
 }
