@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "analysis/analysis_answer.h"
+#include "analysis/analysis_batch.h"
 #include "analysis/analysis_run.h"
+#include "analysis/rank_curve.h"
 #include "analysis/reach_set.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
 #include "analysis/witness_log.h"
 #include "capture/capture_progress.h"
+#include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 #include "platform/report/report_image.h"
 #include "player/player_run.h"
@@ -82,7 +85,15 @@ bool WriteText(Output& output, const std::string& text, std::string& error) {
 
 }  // namespace
 
+ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& subtitle) {
+  return PictureOf(answer, subtitle);
+}
+
 int RunAnalysis(const ProgramOptions& options) {
+  // Several files, or a folder, make a table; a rank range makes a curve.
+  if (NamesLibrary(options.patternPaths)) return RunBatchAnalysis(options);
+  if (!options.csvPath.empty()) return Fail("--csv writes a folder's table; name a folder or several pattern files");
+  if (options.ranks) return RunRankCurve(options);
   const auto start = std::chrono::steady_clock::now();
   const bool barrage = !options.patternPath.empty();
   std::string error;

@@ -48,6 +48,14 @@ const char* const UsageText =
     "                        and the bullet count\n"
     "  --report FILE.png     with --analyze: a picture of the field, the way through or where\n"
     "                        it closed, and the area and bullets against the frame\n"
+    "  --ranks A:B:STEP      with --analyze and one pattern: analyse ranks A, A+STEP, ... B\n"
+    "                        (0 <= A <= B <= 1, at most 101 ranks) instead of --rank, and\n"
+    "                        report the lowest rank that is no longer dodgeable\n"
+    "  --analyze FOLDER      (or several files) analyse every barrage, one per job, and\n"
+    "                        print a table; --witness, --report and --ranks take one pattern\n"
+    "  --jobs N              with --analyze: files analysed at once, 1 to 256 (default: one\n"
+    "                        per core)\n"
+    "  --csv FILE            with --analyze and a folder: the table as CSV\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
@@ -73,7 +81,9 @@ const char* const UsageText =
     "                        or written\n"
     "  3                     with --analyze: no way found within the budget\n"
     "  255                   the window could not be opened, or another spirals window is\n"
-    "                        running\n";
+    "                        running\n"
+    "With a folder or --ranks, --analyze exits 2 if any file could not be read, else 1 if any\n"
+    "answer is proven undodgeable, else 3 if any is unsettled, else 0.\n";
 
 namespace {
 
@@ -150,6 +160,29 @@ struct Parser {
     return true;
   }
 
+  bool Ranks(std::string_view text) {
+    const std::string shown = "'" + std::string(text) + "'";
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos) {
+      return Fail("invalid rank range " + shown + " for --ranks (A:B:STEP, e.g. 0:1:0.1)");
+    }
+    const std::optional<double> a = ParseDouble(text.substr(0, first));
+    const std::optional<double> b = ParseDouble(text.substr(first + 1, second - first - 1));
+    const std::optional<double> step = ParseDouble(text.substr(second + 1));
+    if (!a || !b || !step) return Fail("invalid rank range " + shown + " for --ranks (A:B:STEP, e.g. 0:1:0.1)");
+    if (*a < 0.0 || *a > 1.0 || *b < 0.0 || *b > 1.0) {
+      return Fail("rank range " + shown + " for --ranks leaves 0 to 1");
+    }
+    if (*a > *b) return Fail("rank range " + shown + " for --ranks is empty (A:B:STEP needs A <= B)");
+    if (*step <= 0.0) return Fail("invalid step in rank range " + shown + " for --ranks (STEP > 0)");
+    // A little slack so that 0:1:0.1 ends at 1 despite 1 / 0.1 being 9.999999999999998.
+    const double steps = std::floor((*b - *a) / *step + 1e-9);
+    if (steps + 1 > MaxRanks) return Fail("rank range " + shown + " for --ranks holds more than 101 ranks");
+    result.options.ranks = RankRange{*a, *b, *step, static_cast<int>(steps) + 1};
+    return true;
+  }
+
   // One option with its value; false when it was refused.
   bool Option(std::string_view name, std::string_view value) {
     ProgramOptions& o = result.options;
@@ -174,6 +207,15 @@ struct Parser {
       return Real(name, value, 0.1, 100.0, o.speedScale);
     } else if (name == "--budget") {
       return Real(name, value, 0.0, 86400.0, o.budgetSeconds);
+    } else if (name == "--ranks") {
+      return Ranks(value);
+    } else if (name == "--jobs") {
+      const std::optional<std::int64_t> jobs = ParseInteger(value, 1, MaxJobs);
+      if (!jobs) return Fail("invalid value '" + std::string(value) + "' for --jobs (1 to 256)");
+      o.jobs = static_cast<int>(*jobs);
+    } else if (name == "--csv") {
+      if (value.empty()) return Fail("--csv needs a file name");
+      o.csvPath = value;
     } else if (name == "--witness" || name == "--json" || name == "--report") {
       if (value.empty()) return Fail(std::string(name) + " needs a file name");
       (name == "--witness" ? o.witnessPath : name == "--json" ? o.jsonPath : o.reportPath) = value;
@@ -203,6 +245,7 @@ struct Parser {
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
       return Fail("--budget, --witness, --json and --report need --analyze");
     }
+    if (o.ranks || o.jobs != 0 || !o.csvPath.empty()) return Fail("--ranks, --jobs and --csv need --analyze");
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
     if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
     if (capture && !o.recordPath.empty()) {
@@ -227,7 +270,10 @@ bool Parser::ConsistentAnalysis() {
   if (!o.capturePath.empty()) return Fail("--analyze and --capture are separate runs; use one at a time");
   if (!o.keysPath.empty()) return Fail("--analyze finds the moves itself; --keys replays them in a capture");
   if (!o.recordPath.empty()) return Fail("--record writes what is played in the window, not an analysis");
-  if (o.patternPaths.size() > 1) return Fail("--analyze takes one pattern file");
+  if (o.patternPaths.size() > 1) {
+    const std::string refusal = TableRefusal(o);
+    if (!refusal.empty()) return Fail(refusal);
+  }
   if (o.animation || o.lastFrame > MaxAnalysisFrames) {
     return Fail("--analyze takes --frames N, 1 to 36000");
   }
@@ -236,12 +282,17 @@ bool Parser::ConsistentAnalysis() {
     return Fail("--angle-step and --speed set the built-in spirals, not a pattern file");
   }
   if (!barrage && (o.seed || o.rank || o.speedScale)) return Fail("--seed, --rank and --speed-scale need a pattern file");
+  if (!barrage && o.ranks) return Fail("--ranks needs a pattern file");
+  if (o.ranks && o.rank) return Fail("--rank and --ranks: give one rank or a range, not both");
+  if (o.ranks && !o.witnessPath.empty()) {
+    return Fail("--witness writes one rank's way through; give --rank R rather than --ranks");
+  }
   // Two outputs on one name would leave only the last one written.
-  const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath};
-  for (int i = 0; i < 3; ++i)
-    for (int j = i + 1; j < 3; ++j)
+  const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath, &o.csvPath};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
       if (!outputs[i]->empty() && *outputs[i] == *outputs[j]) {
-        return Fail("--witness, --json and --report name the same file '" + *outputs[i] + "'");
+        return Fail("--witness, --json, --report and --csv name the same file '" + *outputs[i] + "'");
       }
   return true;
 }
@@ -249,13 +300,26 @@ bool Parser::ConsistentAnalysis() {
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
                             "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
-                            "--json", "--report"}) {
+                            "--json", "--report", "--ranks", "--jobs", "--csv"}) {
     if (name == known) return true;
   }
   return false;
 }
 
 }  // namespace
+
+double RankAt(const RankRange& range, int index) {
+  return std::round((range.from + range.step * index) * 1e9) / 1e9;
+}
+
+std::string TableRefusal(const ProgramOptions& options) {
+  // A way through and a picture are one pattern's, and a rank curve is one pattern's table.
+  if (!options.witnessPath.empty() || !options.reportPath.empty() || options.ranks) {
+    return "with a folder or several files --analyze writes a table; --witness, --report and --ranks take one "
+           "pattern file";
+  }
+  return "";
+}
 
 ParsedOptions ParseOptions(int argc, const char* const* argv) {
   Parser parser;

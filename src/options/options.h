@@ -14,6 +14,21 @@ constexpr std::int64_t MaxAnimationFrames = 36'000;
 // The largest hitbox or bullet radius, in pixels: a third of the field's height.
 constexpr double MaxContactRadius = 100.0;
 
+// --ranks A:B:STEP: the ranks A, A + STEP, ... up to B, each analysed in turn.
+struct RankRange {
+  double from = 0.0;
+  double to = 0.0;
+  double step = 0.0;
+  int count = 0;  // how many ranks the range holds, at least 1
+};
+// The rank `index` (0 to count - 1) of the range, rounded to 1e-9 so that 0.1 steps do not
+// drift (0 + 3 * 0.1 is 0.30000000000000004 otherwise).
+double RankAt(const RankRange& range, int index);
+// The most ranks one curve may take (0:1:0.01), so that its time stays bounded.
+constexpr int MaxRanks = 101;
+// The most jobs --jobs accepts.
+constexpr int MaxJobs = 256;
+
 struct ProgramOptions {
   std::string patternPath;  // a BulletML file (the first named); empty runs the built-in spirals
   std::vector<std::string> patternPaths;  // every pattern file or folder named, in order
@@ -49,7 +64,14 @@ struct ProgramOptions {
   std::string witnessPath;              // the way through, as a key log
   std::string jsonPath;
   std::string reportPath;               // the picture, a PNG
+  std::optional<RankRange> ranks;       // --ranks: each rank in turn
+  int jobs = 0;                         // a folder's files at once; 0: one per core
+  std::string csvPath;                  // a folder's table as CSV
 };
+
+// Why the options cannot run as a table of several files (a folder or more than one file
+// named), in one line; empty when they can.
+std::string TableRefusal(const ProgramOptions& options);
 
 // The most frames one analysis may take, so that its memory stays bounded.
 constexpr std::int64_t MaxAnalysisFrames = 36'000;

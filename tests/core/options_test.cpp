@@ -89,8 +89,47 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(p.options.lastFrame, 0);  // the default length
   EXPECT_FALSE(Parse({}).options.analyze);
 
+  // A rank curve: the ranks a range holds, counted by hand. 0:1:0.1 is eleven ranks even
+  // though 1 / 0.1 comes out just under 10 in doubles, and its fourth rank is 0.3, not
+  // 0.30000000000000004; 0.2:0.35:0.1 stops at 0.3, the last step that stays inside.
+  struct RangeCase {
+    const char* text;
+    int count;
+    double last;
+  };
+  for (const RangeCase& c : {RangeCase{"0:1:0.1", 11, 1.0}, RangeCase{"0.5:0.5:0.1", 1, 0.5},
+                             RangeCase{"0.2:0.35:0.1", 2, 0.3}, RangeCase{"0:1:0.01", 101, 1.0},
+                             RangeCase{"0:1:2", 1, 0.0}}) {
+    p = Parse({"--analyze", "--ranks", c.text, "a.xml"});
+    ASSERT_EQ(p.verdict, OptionsVerdict::Run) << c.text << ": " << p.error;
+    ASSERT_TRUE(p.options.ranks.has_value());
+    EXPECT_EQ(p.options.ranks->count, c.count) << c.text;
+    EXPECT_EQ(RankAt(*p.options.ranks, c.count - 1), c.last) << c.text;
+  }
+  p = Parse({"--analyze", "--ranks=0:1:0.1", "a.xml"});
+  EXPECT_EQ(RankAt(*p.options.ranks, 3), 0.3);
+  EXPECT_EQ(RankAt(*p.options.ranks, 0), 0.0);
+  // A folder's table: several files, the jobs, the CSV.
+  p = Parse({"--analyze", "--jobs", "2", "--csv", "t.csv", "--json", "t.json", "a.xml", "b.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.jobs, 2);
+  EXPECT_EQ(p.options.csvPath, "t.csv");
+  EXPECT_EQ(p.options.patternPaths, (std::vector<std::string>{"a.xml", "b.xml"}));
+  EXPECT_EQ(Parse({"--analyze", "a.xml"}).options.jobs, 0);  // 0: one per core
+  EXPECT_EQ(Parse({"--analyze", "--jobs", "256", "a.xml"}).options.jobs, 256);
+
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
+}
+
+TEST(Options, HelpNamesTheTableAndCurveOptions) {
+  const std::string help = UsageText;
+  for (const char* shown : {"--ranks A:B:STEP", "--jobs N", "--csv FILE", "--analyze FOLDER"}) {
+    EXPECT_NE(help.find(shown), std::string::npos) << shown;
+  }
+  // The exit codes of a table, worst first.
+  EXPECT_NE(help.find("exits 2 if any file could not be read, else 1 if any\nanswer is proven undodgeable, else 3"),
+            std::string::npos);
 }
 
 TEST(Options, RefusedFormsNameTheirFault) {
@@ -134,7 +173,32 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--analyze", "--capture", "o.png", "--frames", "1"}, "separate runs"},
       {{"--analyze", "--keys", "k.txt"}, "finds the moves itself"},
       {{"--analyze", "--record", "r.txt"}, "--record writes what is played in the window"},
-      {{"--analyze", "a.xml", "b.xml"}, "--analyze takes one pattern file"},
+      {{"--analyze", "--witness", "w.keys", "a.xml", "b.xml"}, "--witness, --report and --ranks take one pattern"},
+      {{"--analyze", "--report", "r.png", "a.xml", "b.xml"}, "--witness, --report and --ranks take one pattern"},
+      {{"--analyze", "--ranks", "0:1:0.5", "a.xml", "b.xml"}, "--witness, --report and --ranks take one pattern"},
+      {{"--analyze", "--ranks", "1:0:0.1", "a.xml"}, "'1:0:0.1' for --ranks is empty"},
+      {{"--analyze", "--ranks", "0:1.5:0.1", "a.xml"}, "'0:1.5:0.1' for --ranks leaves 0 to 1"},
+      {{"--analyze", "--ranks", "-0.1:1:0.1", "a.xml"}, "leaves 0 to 1"},
+      {{"--analyze", "--ranks", "0:1", "a.xml"}, "invalid rank range '0:1' for --ranks"},
+      {{"--analyze", "--ranks", "0:1:0.1:2", "a.xml"}, "invalid rank range"},
+      {{"--analyze", "--ranks", "0:x:0.1", "a.xml"}, "invalid rank range"},
+      {{"--analyze", "--ranks", "::", "a.xml"}, "invalid rank range"},
+      {{"--analyze", "--ranks", "0:1:0", "a.xml"}, "invalid step"},
+      {{"--analyze", "--ranks", "0:1:-0.1", "a.xml"}, "invalid step"},
+      {{"--analyze", "--ranks", "0:1:nan", "a.xml"}, "invalid rank range"},
+      {{"--analyze", "--ranks", "0:1:0.0099", "a.xml"}, "more than 101 ranks"},
+      {{"--analyze", "--ranks", "0:1:0.1"}, "--ranks needs a pattern file"},
+      {{"--analyze", "--ranks", "0:1:0.1", "--rank", "0.5", "a.xml"}, "not both"},
+      {{"--ranks", "0:1:0.1", "a.xml"}, "need --analyze"},
+      {{"--analyze", "--ranks", "0:1:0.1", "--witness", "w.keys", "a.xml"}, "give --rank R rather than --ranks"},
+      {{"--jobs", "2", "a.xml"}, "need --analyze"},
+      {{"--csv", "t.csv", "a.xml"}, "need --analyze"},
+      {{"--analyze", "--jobs", "0", "a.xml"}, "'0' for --jobs (1 to 256)"},
+      {{"--analyze", "--jobs", "257", "a.xml"}, "'257' for --jobs"},
+      {{"--analyze", "--jobs", "two", "a.xml"}, "'two' for --jobs"},
+      {{"--analyze", "--jobs", "-1", "a.xml"}, "'-1' for --jobs"},
+      {{"--analyze", "--csv=", "a.xml"}, "--csv needs a file name"},
+      {{"--analyze", "--csv", "x", "--json", "x", "a.xml", "b.xml"}, "name the same file 'x'"},
       {{"--analyze", "--budget", "-1"}, "'-1' for --budget"},
       {{"--analyze", "--witness", "x", "--json", "x"}, "name the same file 'x'"},
       {{"--analyze", "--seed", "2"}, "need a pattern file"},

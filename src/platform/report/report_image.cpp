@@ -16,6 +16,9 @@ constexpr int FieldHeight = 480;
 constexpr int PlotTop = TitleHeight + FieldHeight;
 constexpr int PlotHeight = 200;
 constexpr int PictureHeight = PlotTop + PlotHeight;
+constexpr int CurveHeight = 200;
+// The top of the clearance axis: the hitbox radii the clearance is sought among.
+constexpr double ClearanceTop = 64.0;
 // The field's border on the screen, as the program draws it.
 constexpr double BorderLeft = 80.0;
 constexpr double BorderTop = 80.0;
@@ -149,6 +152,56 @@ void Draw(cairo_t* cr, const ReportPicture& p) {
   Text(cr, x0, y0 + h + 30, 10, label);
 }
 
+// 4. With a rank curve, under the rest: the clearance against rank, a dot per rank (red
+// where it is no longer dodgeable, a cross at 0 where no hitbox gets through).
+void DrawCurve(cairo_t* cr, const ReportPicture& p) {
+  const double x0 = 60, y0 = PictureHeight + 16, w = PictureWidth - 120, h = CurveHeight - 48;
+  cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, x0 + 0.5, y0 + 0.5, w, h);
+  cairo_stroke(cr);
+  const double first = p.curveRanks.front(), last = p.curveRanks.back();
+  const double span = last > first ? last - first : 1.0;
+  bool measured = false;
+  for (std::size_t i = 0; i < p.curveRanks.size(); ++i) {
+    const double x = p.curveRanks.size() == 1 ? x0 + w / 2 : x0 + w * (p.curveRanks[i] - first) / span;
+    const bool dodgeable = i < p.curveDodgeable.size() && p.curveDodgeable[i] != 0;
+    if (dodgeable) {
+      cairo_set_source_rgb(cr, 0.3, 0.8, 1.0);
+    } else {
+      cairo_set_source_rgb(cr, 1.0, 0.25, 0.2);
+    }
+    const double c = i < p.curveClearance.size() ? p.curveClearance[i] : NAN;
+    if (std::isnan(c)) {
+      // Not measured: a bar on the axis, 3 px wide on whole pixels, still shows the verdict.
+      cairo_rectangle(cr, std::floor(x) - 1, y0 + h - 12, 3, 12);
+      cairo_fill(cr);
+      continue;
+    }
+    measured = true;
+    if (c < 0) {
+      cairo_move_to(cr, x - 3, y0 + h - 3);
+      cairo_line_to(cr, x + 3, y0 + h + 3);
+      cairo_move_to(cr, x - 3, y0 + h + 3);
+      cairo_line_to(cr, x + 3, y0 + h - 3);
+      cairo_stroke(cr);
+      continue;
+    }
+    const double y = y0 + h - h * std::min(c, ClearanceTop) / ClearanceTop;
+    cairo_arc(cr, x, y, 2.5, 0, 2 * M_PI);
+    cairo_fill(cr);
+  }
+  char label[96];
+  cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
+  Text(cr, 4, y0 + 10, 10, "64");
+  Text(cr, 4, y0 + h, 10, "0");
+  Text(cr, x0, y0 + h + 16, 11,
+       measured ? "clearance (hitbox radius, px) against rank; red: no longer dodgeable"
+                : "clearance not measured; ticks: blue dodgeable, red no longer dodgeable");
+  std::snprintf(label, sizeof label, "rank %g to %g", first, last);
+  Text(cr, x0, y0 + h + 30, 10, label);
+}
+
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
   out->insert(out->end(), data, data + length);
@@ -159,9 +212,12 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 
 bool RenderReportPng(const ReportPicture& picture, std::vector<std::uint8_t>& png, std::string& error) {
   png.clear();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, PictureWidth, PictureHeight);
+  const bool curve = !picture.curveRanks.empty();
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, PictureWidth, PictureHeight + (curve ? CurveHeight : 0));
   cairo_t* cr = cairo_create(surface);
   Draw(cr, picture);
+  if (curve) DrawCurve(cr, picture);
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(surface, Append, &png);

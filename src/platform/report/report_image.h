@@ -23,6 +23,11 @@ struct ReportPicture {
   std::vector<double> bullets;  // per frame from frame 1
   std::string title;            // the verdict in one line
   std::string subtitle;         // the pattern and settings
+  // A rank curve (empty for none), drawn in a panel of its own under the rest: per rank, the
+  // clearance (NaN when not measured, -1 for none) and whether it is dodgeable.
+  std::vector<double> curveRanks;
+  std::vector<double> curveClearance;
+  std::vector<std::uint8_t> curveDodgeable;
 };
 
 // False with a one-line reason when cairo fails.
