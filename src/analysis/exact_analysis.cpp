@@ -84,7 +84,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   // The sets at frames 0, block, 2 block, ...; and every set of the current block.
   std::vector<ReachSet> kept(1);
   ClearReach(kept[0]);
-  AddReach(kept[0], PlayerStartX, PlayerStartY);
+  AddReach(kept[0], settings.startX, settings.startY);
   std::vector<ReachSet> sets(static_cast<std::size_t>(block));
   auto current = std::make_unique<ReachSet>(kept[0]);
   std::vector<BulletPoint> bullets;
