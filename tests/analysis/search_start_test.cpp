@@ -49,6 +49,19 @@ TEST(ExactStart, TheSetsGrowFromTheStartTheSettingsGive) {
   }
 }
 
+TEST(ExactStart, TheDeepestEndOfTheWholeBoxIsFound) {
+  // With no bullet, 200 frames reach the whole box from (320, 360) (its farthest corners,
+  // 232 px across and 272 up or 32 down, take under 90 frames). Shrinking the whole box changes nothing, as its edge is
+  // not a danger, so every position is as deep as any: the way ends on one of them.
+  ExactSettings settings;
+  settings.frames = 200;
+  settings.deepestEnd = true;
+  const ExactResult result = AnalyzeExact(BulletFeed{nullptr, NoBullets, Anywhere}, settings);
+  ASSERT_TRUE(result.dodgeable);
+  EXPECT_EQ(result.area.back(), static_cast<std::int64_t>(465) * 305);
+  ASSERT_EQ(result.path.size(), 201u);
+}
+
 class SearchCases : public AnalysisTest {};
 
 TEST_F(SearchCases, ATryHitInItsLastFrameIsNotKept) {
@@ -100,6 +113,9 @@ TEST_F(SearchCases, ASetClosingAfterTheFirstAimedShotProvesNothing) {
   EXPECT_TRUE(answer.inputs.empty());
 }
 
+// Disabled: the search does not find this way yet. Within 60 s it keeps the player where
+// the ring is aimed straight up and lasts 1,446 frames; stepping back further after repeated
+// failures, straight runs from there and plans 480 or 1,000 frames ahead did not change that.
 TEST_F(SearchCases, DISABLED_TheSearchFindsTheWayThroughTheSlowGapRing) {
   // A way exists: in the corner (88, 88) by frame 100, the gap points right and down; run
   // along the top to (552, 88), down to (552, 192), 237.7 px from the emitter, where the
