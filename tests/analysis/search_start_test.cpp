@@ -4,7 +4,6 @@
 // from the player is found within the default budget.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "analysis/analysis_fixture.h"
@@ -113,25 +112,22 @@ TEST_F(SearchCases, ASetClosingAfterTheFirstAimedShotProvesNothing) {
   EXPECT_TRUE(answer.inputs.empty());
 }
 
-// Disabled: the search does not find this way yet. Within 60 s it keeps the player where
-// the ring is aimed straight up and lasts 1,446 frames; stepping back further after repeated
-// failures, straight runs from there and plans 480 or 1,000 frames ahead did not change that.
-TEST_F(SearchCases, DISABLED_TheSearchFindsTheWayThroughTheSlowGapRing) {
+TEST_F(SearchCases, TheSearchFindsTheWayThroughTheSlowGapRing) {
   // A way exists: in the corner (88, 88) by frame 100, the gap points right and down; run
   // along the top to (552, 88), down to (552, 192), 237.7 px from the emitter, where the
   // gap is 24.9 px wide, and wait for it. The search must find some way within its default
   // budget, and play must take no hit along it.
+  // The search is bounded by time, so under the sanitizers (ten times slower) the budget,
+  // not the search, would decide: that stage runs the cheaper cases above only.
+  if (CorpusFrames(3600) < 3600) GTEST_SKIP() << "a search bounded by time, skipped in the sanitizer stage";
   const std::string path = Write("ring.xml", SlowGapRing());
   const ProgramOptions options = OptionsFor(path, 1500, 2, 4);
-  const auto start = std::chrono::steady_clock::now();
   const AnalysisAnswer answer = Analyze(options);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(answer.aimedFrame, 100);
   ASSERT_EQ(answer.method, Method::Search);
   ASSERT_EQ(answer.verdict, Verdict::Dodgeable) << "best " << answer.searchedFrames << " frames";
   ASSERT_EQ(answer.inputs.size(), 1500u);
   EXPECT_EQ(HitsInPlay(options, answer.inputs), 0);
-  RecordProperty("seconds", std::to_string(seconds));
 }
 
 }  // namespace
