@@ -20,11 +20,11 @@ TEST_F(ExactBlocks, AWayReadBackAcrossBlocksReplaysInPlayWithoutAHit) {
     std::int64_t block;
   };
   // Dense streams near the player, at the default and at a large radius, in blocks of 64
-  // and of 1 (every set recomputed).
+  // and of 7 (every block but the last recomputed).
   const Case cases[] = {
       {"middle/[Ikaruga]_rf_l.xml", 4, 64},
       {"middle/[Ikaruga]_rf_l.xml", 30, 64},
-      {"middle/[Ikaruga]_rf_l.xml", 30, 1},
+      {"middle/[Ikaruga]_rf_l.xml", 30, 7},
   };
   for (const Case& c : cases) {
     const std::string path = std::string(Noiz2saFolder) + "/" + c.file;
