@@ -26,16 +26,18 @@ TEST_F(ExactBlocks, AWayReadBackAcrossBlocksReplaysInPlayWithoutAHit) {
       {"middle/[Ikaruga]_rf_l.xml", 30, 64},
       {"middle/[Ikaruga]_rf_l.xml", 30, 7},
   };
+  // The sanitizer stage, ten times slower, reads the first 200 frames (three blocks of 64).
+  const std::int64_t frames = CorpusFrames(3600) < 3600 ? 200 : 600;
   for (const Case& c : cases) {
     const std::string path = std::string(Noiz2saFolder) + "/" + c.file;
     std::string error;
     ASSERT_TRUE(CheckPatternFile(path, error)) << error;
-    const ProgramOptions options = OptionsFor(path, 600, 2, c.bullet);
+    const ProgramOptions options = OptionsFor(path, frames, 2, c.bullet);
     PatternFeed feed;
     StartPatternFeed(feed, options, false);
     feed.stopWhenAimed = true;
     ExactSettings settings;
-    settings.frames = 600;
+    settings.frames = frames;
     settings.radii = RadiiOf(options);
     settings.blockFrames = c.block;
     const ExactResult result = AnalyzeExact(PatternBulletFeed(feed), settings);
