@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -84,7 +85,7 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   // The sets at frames 0, block, 2 block, ...; and every set of the current block.
   std::vector<ReachSet> kept(1);
   ClearReach(kept[0]);
-  AddReach(kept[0], PlayerStartX, PlayerStartY);
+  AddReach(kept[0], settings.startX, settings.startY);
   std::vector<ReachSet> sets(static_cast<std::size_t>(block));
   auto current = std::make_unique<ReachSet>(kept[0]);
   std::vector<BulletPoint> bullets;
@@ -135,12 +136,13 @@ ExactResult AnalyzeExact(const BulletFeed& feed, const ExactSettings& settings) 
   int qx = 0;
   int qy = 0;
   if (settings.deepestEnd) {
-    // Shrink the set until the next shrink would empty it.
+    // Shrink the set until the next shrink would empty it, or would change nothing: the
+    // box's edge does not shrink a set, so the whole box stays whole.
     auto deep = std::make_unique<ReachSet>(*current);
     auto shrunk = std::make_unique<ReachSet>();
     for (;;) {
       ErodeReach(*deep, *shrunk);
-      if (ReachEmpty(*shrunk)) break;
+      if (ReachEmpty(*shrunk) || std::memcmp(shrunk->rows, deep->rows, sizeof deep->rows) == 0) break;
       std::swap(deep, shrunk);
     }
     PickPosition(*deep, settings.endChoice, qx, qy);

@@ -15,6 +15,18 @@ namespace {
 
 bool IsBarrage(const PatternFeed& feed) { return !feed.options.patternPath.empty(); }
 
+// The bullets that hit the steered player in the frame just run: play released them inside
+// the culling box, where CollectBullets leaves them out.
+void AddHitBullets(std::vector<BulletPoint>& bullets) {
+  const PlayerRun& player = Barrage.player;
+  for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
+    if (task->update != ReleaseTask) continue;
+    const Mover& m = BarrageBulletOf(task)->mover;
+    if (!OutsideCullBox(m.x, m.y) && ContactOf(m.x - player.x, m.y - player.y, player.radii) == Contact::Hit)
+      bullets.push_back({m.x, m.y});
+  }
+}
+
 // One frame of the pattern with the player moved by `input`; true when a bullet hit it.
 // A barrage's frame is the played frame the loop runs (AdvancePlayedFrame), without the
 // keys, text and drawing around it, which change nothing that moves.
@@ -37,6 +49,7 @@ int RunFrame(PatternFeed& feed, const PlayerInput& input, std::vector<BulletPoin
     if (Barrage.topsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = Barrage.topsStartFrame;
   }
   CollectBullets(barrage, bullets);
+  if (hit) AddHitBullets(bullets);
   return FeedFrame;
 }
 
@@ -123,12 +136,17 @@ BulletFeed PatternBulletFeed(PatternFeed& feed) { return BulletFeed{&feed, NextF
 void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets) {
   bullets.clear();
   for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
-    if (barrage && task->update == UpdateBarrageBullet) {
+    // A bullet released in this frame is still listed until the next pass. Play culls only
+    // after its test against the player, so one on or outside the culling box was tested
+    // in this frame and counts; one inside it vanished before it moved, untested, or hit
+    // a steered player (which RunFrame adds back).
+    const bool released = task->update == ReleaseTask;
+    if (barrage && (task->update == UpdateBarrageBullet || released)) {
       const Mover& m = BarrageBulletOf(task)->mover;
-      bullets.push_back({m.x, m.y});
-    } else if (!barrage && task->update == UpdateBullet) {
+      if (!released || OutsideCullBox(m.x, m.y)) bullets.push_back({m.x, m.y});
+    } else if (!barrage && (task->update == UpdateBullet || released)) {
       const BulletData* b = BulletOf(task);
-      bullets.push_back({b->x, b->y});
+      if (!released || OutsideCullBox(b->x, b->y)) bullets.push_back({b->x, b->y});
     }
   }
 }

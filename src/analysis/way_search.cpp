@@ -29,6 +29,9 @@ bool RecordedRewind(void* context, std::int64_t frame) {
   return true;
 }
 
+// The eight quick directions.
+constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
+
 // A small generator for the choices of end positions.
 std::uint64_t NextChoice(std::uint64_t& state) {
   state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -59,6 +62,11 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   std::uint64_t choices = 0x9E3779B97F4A7C15ull;
   auto exact = std::make_unique<ExactResult>();
   bool replanHere = false;
+  // Levels the next step back goes, and how far the search had got at the last one.
+  int stepBack = 1;
+  std::int64_t reachedAtStepBack = -1;
+  int quickRuns = 0;     // long steps back
+  bool farNext = false;  // the next plan looks far ahead
 
   while (static_cast<std::int64_t>(kept.size()) < total) {
     result.frames = total;
@@ -69,9 +77,9 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     world.restore(world.context, level);
     const std::int64_t length = std::min<std::int64_t>(horizon, total - t);
     // A plan shorter than the try goes on as it ended: still, or moving on, which is what
-    // passes a stream aimed at the player.
+    // passes a stream aimed at the player. A longer one goes on in the tries after this.
     const PlayerStep lastStep = !plan.empty() ? plan.back() : !kept.empty() ? kept.back() : PlayerStep{0, 0};
-    plan.resize(static_cast<std::size_t>(length), lastStep);
+    if (static_cast<std::int64_t>(plan.size()) < length) plan.resize(static_cast<std::size_t>(length), lastStep);
     seen.assign(static_cast<std::size_t>(length), {});
     seenPath.clear();
     int x = keptPath.back().dx;
@@ -122,16 +130,34 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     replanHere = false;
     tries[static_cast<std::size_t>(level)] += 1;
     if (tries[static_cast<std::size_t>(level)] > settings.triesPerStep && level > 0) {
-      // 4. Too many tries from here: step back to the moment before and plan afresh there.
+      // 4. Too many tries from here: step back and plan afresh there. A step back that comes
+      // without the search having got any further than at the last one goes twice as far:
+      // the way was lost earlier, e.g. where a slow shot was aimed long before the hit.
       tries[static_cast<std::size_t>(level)] = 0;
-      const std::int64_t back = static_cast<std::int64_t>(level - 1) * keep;
+      stepBack = result.reached > reachedAtStepBack ? 1 : std::min(2 * stepBack, level);
+      reachedAtStepBack = result.reached;
+      const int to = std::max(0, level - stepBack);
+      // Back at the start, the next way is a new one: its steps back start short again.
+      if (to == 0) reachedAtStepBack = -1;
+      for (std::size_t l = static_cast<std::size_t>(to) + 1; l < tries.size(); ++l) tries[l] = 0;
+      const std::int64_t back = static_cast<std::int64_t>(to) * keep;
       kept.resize(static_cast<std::size_t>(back));
       keptPath.resize(static_cast<std::size_t>(back) + 1);
       keptBullets.resize(static_cast<std::size_t>(back));
       if (settings.heat) keptFrames.resize(static_cast<std::size_t>(back));
       plan.clear();
-      // The way that led here failed: a different one must be planned from there.
-      replanHere = true;
+      if (stepBack == 1) {
+        // The way that led here failed: a different one must be planned from there.
+        replanHere = true;
+      } else if (++quickRuns % 2 == 0) {
+        // Lost further back: plan from there far ahead, or run straight on in the next of
+        // the eight quick directions, to meet what was aimed from a place far from the last ways.
+        replanHere = true;
+        farNext = true;
+      } else {
+        plan.assign(static_cast<std::size_t>(horizon), Quick[(quickRuns / 2) % 8]);
+        replanHere = false;
+      }
       continue;
     }
     // Every third try runs straight on in one of the eight quick directions, in turn
@@ -139,14 +165,19 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // them, so a way that keeps going is what passes them.
     const int tried = tries[static_cast<std::size_t>(level)];
     if (tried % 3 == 2) {
-      static constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
       plan.assign(static_cast<std::size_t>(length), Quick[(tried / 3 + level) % 8]);
       continue;
     }
     // Otherwise the bullets of the try stand for the bullets of the next: the exact sets
     // find the way that lasts longest among them, to an end chosen afresh each try.
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
-    // bullets after it.
+    // bullets after it. Every fourth plan looks further ahead the same way.
+    const bool farSight = farNext;
+    farNext = false;
+    if (farSight) {
+      const std::int64_t ahead = std::min<std::int64_t>(std::max<std::int64_t>(length, settings.lookahead), total - t);
+      seen.resize(static_cast<std::size_t>(ahead));
+    }
     for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
       bool struck = false;
       if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
@@ -161,7 +192,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // region, to leave room for the aimed shots that move when the way does.
     exactSettings.radii = settings.radii;
     exactSettings.radii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
-    exactSettings.deepestEnd = tried % 2 == 1;
+    exactSettings.deepestEnd = tried % 2 == 1 || farSight;
     exactSettings.startX = keptPath.back().dx;
     exactSettings.startY = keptPath.back().dy;
     exactSettings.endChoice = NextChoice(choices);

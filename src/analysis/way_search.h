@@ -35,6 +35,9 @@ struct SearchSettings {
   int horizon = 30;  // frames planned and tried at once
   int keep = 10;     // frames kept of a try that passed its whole horizon
   int triesPerStep = 8;
+  // Frames some plans look ahead, over the bullets met standing still after the try: a slow
+  // pattern aimed long before is passed by a way planned that far ahead.
+  int lookahead = 480;
   bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;

@@ -87,7 +87,7 @@ void UpdateBarrageBullet(Task* task) {
     return;
   }
   DrawBarrageBullet(task);
-  if (m.x >= CullRight || m.x <= CullLeft || m.y >= CullBottom || m.y <= CullTop) task->update = ReleaseTask;
+  if (OutsideCullBox(m.x, m.y)) task->update = ReleaseTask;
 }
 
 void DrawBarrageBullet(Task* task) {

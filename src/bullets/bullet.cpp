@@ -38,5 +38,5 @@ void ShowBullet(Task* task, const BulletData* b) {
   // A sprite that points up in the sheet is drawn pointing along the path.
   DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image], true,
                    false);
-  if (b->x >= CullRight || b->x <= CullLeft || b->y >= CullBottom || b->y <= CullTop) task->update = ReleaseTask;
+  if (OutsideCullBox(b->x, b->y)) task->update = ReleaseTask;
 }

@@ -30,6 +30,12 @@ constexpr double CullRight = 572.0;
 constexpr double CullTop = 68.0;
 constexpr double CullBottom = 412.0;
 
+// True once a centre lies on or outside the culling box: the bullet ends in this frame,
+// after the player's test, so the frame it crosses the line in still tests it.
+inline bool OutsideCullBox(double x, double y) {
+  return x >= CullRight || x <= CullLeft || y >= CullBottom || y <= CullTop;
+}
+
 BulletData* BulletOf(Task* task);
 // The direction from the firing point to the bullet: 0 straight up, growing clockwise.
 double BulletHeading(const BulletData* bullet);
