@@ -48,7 +48,10 @@ std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
                   static_cast<long long>(answer.frames), static_cast<long long>(answer.searchedFrames),
                   answer.seconds);
   }
-  return name + ": " + VerdictText(answer) + ": " + tail;
+  std::string measures;
+  if (answer.clearance.measured) measures += ", " + ClearanceText(answer.clearance);
+  if (answer.hold.measured) measures += ", " + HoldText(answer.hold);
+  return name + ": " + VerdictText(answer) + ": " + tail + measures;
 }
 
 ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitle) {
@@ -112,6 +115,7 @@ int RunAnalysis(const ProgramOptions& options) {
   AnalysisRequest request;
   request.heat = !options.reportPath.empty();
   request.progress = &progress;
+  request.wayAtClearance = options.witnessAtClearance;
   AnalysisAnswer answer = AnalyzePattern(options, request);
   EndProgress(progress);
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -131,7 +135,16 @@ int RunAnalysis(const ProgramOptions& options) {
   bool written = true;
   for (Output& o : outputs) {
     if (!o.open) continue;
-    if (o.path == &options.witnessPath) {
+    if (o.path == &options.witnessPath && options.witnessAtClearance) {
+      if (!answer.clearanceWay) {
+        std::fprintf(stderr, "patternbed: no way through at the clearance radius, so no witness was written to %s\n",
+                     o.path->c_str());
+        DiscardOutputFile(o.file);
+        o.open = false;
+        continue;
+      }
+      written = WriteText(o, WitnessKeyLog(answer.clearanceInputs), error);
+    } else if (o.path == &options.witnessPath) {
       if (answer.verdict != Verdict::Dodgeable) {
         std::fprintf(stderr, "patternbed: no way through, so no witness was written to %s\n", o.path->c_str());
         DiscardOutputFile(o.file);
