@@ -41,8 +41,11 @@ ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, do
   ProbeResult shutResult;
   auto shutSet = std::make_unique<ReachSet>();
   auto scratch = std::make_unique<ReachSet>();
+  // The top first: a pattern that leaves room for any hitbox is answered by one run.
+  bool topTried = false;
   while (shut - open > 1) {
-    const int middle = open + (shut - open) / 2;
+    const int middle = topTried ? open + (shut - open) / 2 : MaxClearanceSteps;
+    topTried = true;
     const ProbeResult probe = ProbeReach(feed, frames, ContactRadii{RadiusOf(middle), bulletRadius}, scratch.get());
     if (probe.outcome == ProbeOutcome::Open) {
       open = middle;
