@@ -97,6 +97,8 @@ void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool way
     ExactSettings settings;
     settings.frames = frames;
     settings.radii = ContactRadii{answer.clearance.hitbox, radii.bullet};
+    // The exact method reads the feed from where it stands: back to frame 0 first.
+    if (!feed.rewind(feed.context, 0)) return;
     const auto way = std::make_unique<ExactResult>(AnalyzeExact(feed, settings));
     if (way->complete && way->dodgeable) {
       answer.clearanceWay = true;
