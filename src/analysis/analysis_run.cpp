@@ -2,6 +2,8 @@
 // while no bullet aims at the player, the search when one does.
 #include "analysis/analysis_run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "analysis/bullet_record.h"
@@ -84,7 +86,12 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool hea
 void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
                     const BulletFeed& feed) {
   const ContactRadii radii = RadiiOf(options);
-  answer.clearance = MeasureClearance(feed, frames, radii.bullet);
+  // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
+  const int knownOpen = answer.verdict == Verdict::Dodgeable
+                            ? static_cast<int>(std::min(std::floor(radii.hitbox * ClearanceStepsPerPixel),
+                                                        static_cast<double>(MaxClearanceSteps)))
+                            : -1;
+  answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen);
   if (answer.verdict == Verdict::Dodgeable) {
     answer.hold = MeasureHold(feed, frames, radii);
   } else {

@@ -1,6 +1,7 @@
 // The clearance by bisection over the exact verdict, and from a way's closest approach.
 #include "analysis/clearance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -31,12 +32,12 @@ void DescribeRegion(const ReachSet& set, ClearanceAnswer& answer) {
 
 }  // namespace
 
-ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius) {
+ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen) {
   ClearanceAnswer answer;
   answer.measured = true;
   // open: the largest radius known to get through (-1: none yet); shut: the smallest known
   // not to (MaxClearanceSteps + 1: none yet), with what its run found.
-  int open = -1;
+  int open = std::clamp(knownOpen, -1, MaxClearanceSteps);
   int shut = MaxClearanceSteps + 1;
   ProbeResult shutResult;
   auto shutSet = std::make_unique<ReachSet>();

@@ -21,6 +21,7 @@ constexpr std::size_t GridSize = static_cast<std::size_t>(RowStride) * ReachHeig
 
 struct HoldGrids {
   int hold = 1;
+  // Each of these starts and ends with Margin bytes of 0, read by the shifted first and last rows.
   std::vector<std::uint8_t> counts;      // DistinctStepCount grids: the count held, 0 unreachable
   std::vector<std::uint8_t> nextCounts;  // the same for the frame being made
   std::vector<std::uint8_t> ready;       // 1 where some input has been held H frames (or frame 0's start)
@@ -72,25 +73,40 @@ void CloseHits(std::vector<std::uint8_t>& open, const BulletPoint& bullet, const
   y0 = std::max(y0, 0);
   y1 = std::min(y1, ReachHeight - 1);
   std::uint8_t* __restrict out = target;
-  for (int x = 0; x < RowStride; ++x) out[x] = 0;
-  for (int y = y0; y <= y1; ++y) {
-    const std::uint8_t* __restrict c = counts + static_cast<std::size_t>(y) * RowStride;
-    const std::uint8_t* __restrict r = ready + static_cast<std::size_t>(y) * RowStride;
-    // Kept one frame more (a count stops at H), or begun here after a state free to change.
-    std::uint8_t* __restrict row = s + Margin;
-    for (int x = 0; x < RowStride; ++x) {
-      const std::uint8_t v = c[x];
-      std::uint8_t kept = static_cast<std::uint8_t>(v + 1);
-      kept = kept < hold ? kept : hold;
-      kept = v != 0 ? kept : 0;
-      const std::uint8_t begun = r[x];
-      row[x] = kept > begun ? kept : begun;
+  // Kept one frame more (a count stops at H), or begun here after a state free to change.
+  const auto state = [hold](std::uint8_t count, std::uint8_t begun) {
+    std::uint8_t kept = static_cast<std::uint8_t>(count + 1);
+    kept = kept < hold ? kept : hold;
+    kept = count != 0 ? kept : 0;
+    return kept > begun ? kept : begun;
+  };
+  if (y0 == y1) {
+    // One source row: read it shifted (the pads, and the margins before the first row and
+    // after the last, hold 0, so columns moved in from outside the box come in empty).
+    const std::uint8_t* __restrict c = counts + static_cast<std::ptrdiff_t>(y0) * RowStride - dx;
+    const std::uint8_t* __restrict r = ready + static_cast<std::ptrdiff_t>(y0) * RowStride - dx;
+    for (int x = 0; x < RowStride; ++x) out[x] = state(c[x], r[x]);
+    // Columns pushed past an edge land on it.
+    const std::uint8_t* __restrict c0 = counts + static_cast<std::ptrdiff_t>(y0) * RowStride;
+    const std::uint8_t* __restrict r0 = ready + static_cast<std::ptrdiff_t>(y0) * RowStride;
+    for (int x = 0; x < -dx; ++x) out[0] = std::max(out[0], state(c0[x], r0[x]));
+    for (int x = ReachWidth - dx; x < ReachWidth; ++x)
+      out[ReachWidth - 1] = std::max(out[ReachWidth - 1], state(c0[x], r0[x]));
+  } else if (y0 > y1) {
+    for (int x = 0; x < RowStride; ++x) out[x] = 0;
+  } else {
+    for (int x = 0; x < RowStride; ++x) out[x] = 0;
+    for (int y = y0; y <= y1; ++y) {
+      const std::uint8_t* __restrict c = counts + static_cast<std::size_t>(y) * RowStride;
+      const std::uint8_t* __restrict r = ready + static_cast<std::size_t>(y) * RowStride;
+      std::uint8_t* __restrict row = s + Margin;
+      for (int x = 0; x < RowStride; ++x) row[x] = state(c[x], r[x]);
+      const std::uint8_t* __restrict shifted = s + Margin - dx;
+      for (int x = 0; x < RowStride; ++x) out[x] = out[x] > shifted[x] ? out[x] : shifted[x];
+      // Columns pushed past an edge land on it (the margins and pads hold 0).
+      for (int x = 0; x < -dx; ++x) out[0] = std::max(out[0], row[x]);
+      for (int x = ReachWidth - dx; x < ReachWidth; ++x) out[ReachWidth - 1] = std::max(out[ReachWidth - 1], row[x]);
     }
-    const std::uint8_t* __restrict shifted = s + Margin - dx;
-    for (int x = 0; x < RowStride; ++x) out[x] = out[x] > shifted[x] ? out[x] : shifted[x];
-    // Columns pushed past an edge land on it (the margins and pads hold 0).
-    for (int x = 0; x < -dx; ++x) out[0] = std::max(out[0], s[Margin + x]);
-    for (int x = ReachWidth - dx; x < ReachWidth; ++x) out[ReachWidth - 1] = std::max(out[ReachWidth - 1], s[Margin + x]);
   }
   std::uint8_t any = 0;
   for (int x = 0; x < RowStride; ++x) {
@@ -108,12 +124,12 @@ void CloseHits(std::vector<std::uint8_t>& open, const BulletPoint& bullet, const
   std::uint8_t* s = g.row.data();
   for (int ty = 0; ty < ReachHeight; ++ty) {
     const std::size_t at = static_cast<std::size_t>(ty) * RowStride;
-    std::uint8_t* nextReady = &g.nextReady[at];
+    std::uint8_t* nextReady = &g.nextReady[Margin + at];
     for (int x = 0; x < RowStride; ++x) nextReady[x] = 0;
     for (int m = 0; m < DistinctStepCount; ++m) {
       const std::size_t grid = static_cast<std::size_t>(m) * GridSize;
-      any |= HoldRow(&g.counts[grid], g.ready.data(), &g.open[at], &g.nextCounts[grid + at], nextReady, s, ty,
-                     DistinctSteps[m].dx, DistinctSteps[m].dy, hold);
+      any |= HoldRow(&g.counts[Margin + grid], &g.ready[Margin], &g.open[at], &g.nextCounts[Margin + grid + at],
+                     nextReady, s, ty, DistinctSteps[m].dx, DistinctSteps[m].dy, hold);
     }
   }
   std::swap(g.counts, g.nextCounts);
@@ -137,14 +153,14 @@ ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const Contact
   if (!feed.rewind(feed.context, 0)) return result;
   HoldGrids g;
   g.hold = std::clamp(hold, 1, MaxHold);
-  g.counts.assign(GridSize * DistinctStepCount, 0);
-  g.nextCounts.assign(GridSize * DistinctStepCount, 0);
-  g.ready.assign(GridSize, 0);
-  g.nextReady.assign(GridSize, 0);
+  g.counts.assign(GridSize * DistinctStepCount + 2 * Margin, 0);
+  g.nextCounts.assign(GridSize * DistinctStepCount + 2 * Margin, 0);
+  g.ready.assign(GridSize + 2 * Margin, 0);
+  g.nextReady.assign(GridSize + 2 * Margin, 0);
   g.open.assign(GridSize, 0);
   g.row.assign(RowStride + 2 * Margin, 0);
   // Frame 0: the start, free to begin any input in frame 1, which then counts from 1.
-  g.ready[static_cast<std::size_t>(PlayerStartY - PlayerMinY) * RowStride + (PlayerStartX - PlayerMinX)] = 1;
+  g.ready[Margin + static_cast<std::size_t>(PlayerStartY - PlayerMinY) * RowStride + (PlayerStartX - PlayerMinX)] = 1;
   std::vector<BulletPoint> bullets;
   for (std::int64_t t = 1; t <= frames; ++t) {
     const int got = feed.next(feed.context, bullets);
