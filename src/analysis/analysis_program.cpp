@@ -70,6 +70,26 @@ ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitl
   }
   for (const std::int64_t a : answer.area) picture.area.push_back(static_cast<double>(a));
   for (const std::int32_t b : answer.bullets) picture.bullets.push_back(b);
+  const ClearanceAnswer& c = answer.clearance;
+  if (c.measured && c.closesFrame != 0) {
+    picture.tightest = true;
+    picture.tightLeft = c.regionLeft;
+    picture.tightTop = c.regionTop;
+    picture.tightRight = c.regionRight;
+    picture.tightBottom = c.regionBottom;
+    picture.tightX = c.closesX;
+    picture.tightY = c.closesY;
+    char label[120];
+    const double above = (c.hitbox < 0 ? 0.0 : c.hitbox + 1.0 / 16);
+    if (c.proven) {
+      std::snprintf(label, sizeof label, "hitbox %g: closes in frame %lld", above,
+                    static_cast<long long>(c.closesFrame));
+    } else {
+      std::snprintf(label, sizeof label, "hitbox %g: the way is hit here, frame %lld", above,
+                    static_cast<long long>(c.closesFrame));
+    }
+    picture.tightLabel = label;
+  }
   picture.title = VerdictText(answer);
   if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
   picture.subtitle = subtitle;
