@@ -293,6 +293,51 @@ TEST(LongestHoldTest, TheHoldOfAWayIsItsShortestInputButTheLast) {
   }
 }
 
+TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
+  struct Case {
+    ClearanceAnswer clearance;
+    const char* text;
+    const char* json;
+  };
+  ClearanceAnswer exact{true, 3.5, false, true, 160, 320.0, 200.5, 300, 190, 340, 210};
+  ClearanceAnswer none{true, -1.0, false, true, 1, 320.0, 360.0, 320, 360, 320, 360};
+  ClearanceAnswer top{true, 64.0, true, true};
+  ClearanceAnswer way{true, 2.0625, false, false, 42, 100.0, 300.0, 100, 300, 100, 300};
+  ClearanceAnswer unknown{true, -1.0, false, false};
+  const Case cases[] = {
+      {exact, "clearance 3.5 px (proven)",
+       R"({"hitbox": 3.5, "proven": true, "closes": {"frame": 160, "x": 320, "y": 200.5}})"},
+      {none, "clearance none (proven: even a hitbox of 0 is hit)",
+       R"({"hitbox": null, "proven": true, "closes": {"frame": 1, "x": 320, "y": 360}})"},
+      {top, "clearance at least 64 px (proven)", R"({"hitbox": 64, "proven": true, "closes": null})"},
+      {way, "clearance at least 2.0625 px (the way found)",
+       R"({"hitbox": 2.0625, "proven": false, "closes": {"frame": 42, "x": 100, "y": 300}})"},
+      {unknown, "clearance unknown", R"({"hitbox": null, "proven": false, "closes": null})"},
+      {ClearanceAnswer{}, "", "null"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(ClearanceText(k.clearance), k.text);
+    EXPECT_EQ(ClearanceJson(k.clearance), k.json);
+  }
+  struct HoldCase {
+    HoldAnswer hold;
+    const char* text;
+    const char* json;
+  };
+  const HoldCase holds[] = {
+      {{true, 7, true}, "longest hold 7 frames (proven)", R"({"frames": 7, "proven": true})"},
+      {{true, 1, true}, "longest hold 1 frame (proven)", R"({"frames": 1, "proven": true})"},
+      {{true, 60, true}, "longest hold at least 60 frames (proven)", R"({"frames": 60, "proven": true})"},
+      {{true, 0, true}, "longest hold none (proven)", R"({"frames": 0, "proven": true})"},
+      {{true, 3, false}, "longest hold at least 3 frames (the way found)", R"({"frames": 3, "proven": false})"},
+      {{true, 0, false}, "longest hold unknown", R"({"frames": 0, "proven": false})"},
+  };
+  for (const HoldCase& k : holds) {
+    EXPECT_EQ(HoldText(k.hold), k.text);
+    EXPECT_EQ(HoldJson(k.hold), k.json);
+  }
+}
+
 TEST(BulletRecordTest, RecordedBulletsAreTheFeedsAndMemoryStaysWithinTheLimit) {
   // The wall's 6 rows of 47 + 105 bullets: 912 a frame.
   for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{912 * 50}}) {
