@@ -83,17 +83,21 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool hea
 
 // The clearance and the hold over the recorded bullets, and the way at the clearance radius
 // when asked for.
+void ShowProbeFrame(void* context, std::int64_t done) { ShowFrame(context, done, 0); }
+
 void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
-                    const BulletFeed& feed) {
+                    const BulletFeed& feed, CaptureProgress* progress) {
   const ContactRadii radii = RadiiOf(options);
+  // The bar runs again for each run of the sets the measures make.
+  const ProbeWatch watch{ShowProbeFrame, progress};
   // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
   const int knownOpen = answer.verdict == Verdict::Dodgeable
                             ? static_cast<int>(std::min(std::floor(radii.hitbox * ClearanceStepsPerPixel),
                                                         static_cast<double>(MaxClearanceSteps)))
                             : -1;
-  answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen);
+  answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen, watch);
   if (answer.verdict == Verdict::Dodgeable) {
-    answer.hold = MeasureHold(feed, frames, radii);
+    answer.hold = MeasureHold(feed, frames, radii, watch);
   } else {
     // Not even changing input every frame gets through: no hold does.
     answer.hold.measured = true;
@@ -158,7 +162,7 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
   BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
   const BulletFeed recorded = RecordedFeed(record);
   const bool exact = AnswerExactly(options, frames, request.heat, request.progress, answer, recorded);
-  if (exact && request.measures) MeasureExactly(options, frames, request.wayAtClearance, answer, recorded);
+  if (exact && request.measures) MeasureExactly(options, frames, request.wayAtClearance, answer, recorded, request.progress);
   const std::int64_t aimedFrame = feed.aimedFrame;
   StopPatternFeed(feed);
   record = BulletRecord{};

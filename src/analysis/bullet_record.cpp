@@ -52,6 +52,9 @@ BulletRecord StartBulletRecord(const BulletFeed& source, std::size_t limitPoints
   BulletRecord record;
   record.source = source;
   record.limitPoints = limitPoints;
+  // Room for the whole limit at once: a vector grown by doubling would pass the limit, and
+  // hold the old and the new copy at once while it moves. Pages not yet written take no memory.
+  record.points.reserve(limitPoints);
   return record;
 }
 

@@ -32,7 +32,8 @@ void DescribeRegion(const ReachSet& set, ClearanceAnswer& answer) {
 
 }  // namespace
 
-ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen) {
+ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen,
+                                 const ProbeWatch& watch) {
   ClearanceAnswer answer;
   answer.measured = true;
   // open: the largest radius known to get through (-1: none yet); shut: the smallest known
@@ -47,7 +48,7 @@ ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, do
   while (shut - open > 1) {
     const int middle = topTried ? open + (shut - open) / 2 : MaxClearanceSteps;
     topTried = true;
-    const ProbeResult probe = ProbeReach(feed, frames, ContactRadii{RadiusOf(middle), bulletRadius}, scratch.get());
+    const ProbeResult probe = ProbeReach(feed, frames, ContactRadii{RadiusOf(middle), bulletRadius}, scratch.get(), watch);
     if (probe.outcome == ProbeOutcome::Open) {
       open = middle;
     } else {

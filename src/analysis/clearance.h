@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_answer.h"
 #include "analysis/exact_analysis.h"
+#include "analysis/reach_probe.h"
 
 constexpr int ClearanceStepsPerPixel = 16;
 constexpr int MaxClearanceSteps = 64 * ClearanceStepsPerPixel;
@@ -20,7 +21,8 @@ constexpr int MaxClearanceSteps = 64 * ClearanceStepsPerPixel;
 // unless the feed failed first, in which case nothing is claimed (hitbox -1, unproven).
 // `knownOpen`: a number of steps already known to get through (the verdict's own hitbox,
 // rounded down), so that the bisection starts above it; -1 when none is known.
-ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen = -1);
+ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen = -1,
+                                 const ProbeWatch& watch = {});
 
 // The closest any bullet came to a way through, frame by frame.
 struct WayApproach {

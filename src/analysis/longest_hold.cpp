@@ -148,7 +148,8 @@ bool AdvanceHold(HoldGrids& g) {
 
 }  // namespace
 
-ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, int hold) {
+ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, int hold,
+                      const ProbeWatch& watch) {
   ProbeResult result;
   if (!feed.rewind(feed.context, 0)) return result;
   HoldGrids g;
@@ -169,6 +170,7 @@ ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const Contact
     for (int y = 0; y < ReachHeight; ++y)
       std::fill_n(g.open.begin() + static_cast<std::ptrdiff_t>(y) * RowStride, ReachWidth, 0xff);
     for (const BulletPoint& b : bullets) CloseHits(g.open, b, radii);
+    if (watch.frame != nullptr) watch.frame(watch.context, t);
     if (!AdvanceHold(g)) {
       result.outcome = ProbeOutcome::Closed;
       result.closedFrame = t;
@@ -179,14 +181,15 @@ ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const Contact
   return result;
 }
 
-HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii) {
+HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii,
+                       const ProbeWatch& watch) {
   HoldAnswer answer;
   answer.measured = true;
   int open = 0;            // the largest hold known to get through (0: none yet)
   int shut = MaxHold + 1;  // the smallest known not to
   bool settled = true;
   // The top first: many patterns allow any hold, and then one run answers.
-  const ProbeResult top = ProbeHold(feed, frames, radii, MaxHold);
+  const ProbeResult top = ProbeHold(feed, frames, radii, MaxHold, watch);
   if (top.outcome == ProbeOutcome::Open) {
     open = MaxHold;
   } else {
@@ -195,7 +198,7 @@ HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const Contac
   }
   while (shut - open > 1) {
     const int middle = open + (shut - open) / 2;
-    const ProbeResult probe = ProbeHold(feed, frames, radii, middle);
+    const ProbeResult probe = ProbeHold(feed, frames, radii, middle, watch);
     if (probe.outcome == ProbeOutcome::Open) {
       open = middle;
     } else {

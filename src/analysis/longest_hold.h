@@ -16,11 +16,13 @@ constexpr int MaxHold = 60;
 
 // Whether a player keeping each input at least `hold` frames gets through frames 1 ..
 // frames of the feed (rewound to frame 0 first) at these radii.
-ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, int hold);
+ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, int hold,
+                      const ProbeWatch& watch = {});
 
 // The exact longest hold over a feed whose bullets do not depend on the player: 0 when not
 // even a hold of 1 (the plain verdict) gets through. Unproven when the feed failed first.
-HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii);
+HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii,
+                       const ProbeWatch& watch = {});
 
 // The hold of one way: its shortest input, the last one aside, at most MaxHold; as "at
 // least" (a search's way proves nothing beyond itself).

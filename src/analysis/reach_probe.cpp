@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, ReachSet* lastOpen) {
+ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, ReachSet* lastOpen,
+                       const ProbeWatch& watch) {
   ProbeResult result;
   if (!feed.rewind(feed.context, 0)) return result;
   auto current = std::make_unique<ReachSet>();
@@ -18,6 +19,7 @@ ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const Contac
     if (got == FeedFailed) return result;
     if (got == FeedEnd) break;
     AdvanceReach(*current, *next, bullets.data(), bullets.size(), radii, nullptr);
+    if (watch.frame != nullptr) watch.frame(watch.context, t);
     if (ReachEmpty(*next)) {
       result.outcome = ProbeOutcome::Closed;
       result.closedFrame = t;

@@ -12,6 +12,12 @@ enum class ProbeOutcome {
   Unsettled  // the feed failed first (a shot aimed at the player): nothing is proven
 };
 
+// Told of each frame a run has done, so that a long measure can show progress; may be empty.
+struct ProbeWatch {
+  void (*frame)(void* context, std::int64_t done) = nullptr;
+  void* context = nullptr;
+};
+
 struct ProbeResult {
   ProbeOutcome outcome = ProbeOutcome::Unsettled;
   std::int64_t closedFrame = 0;
@@ -19,4 +25,5 @@ struct ProbeResult {
 
 // The sets from the start position over frames 1 .. frames of the feed (rewound to frame 0
 // first). When they close, `lastOpen` (if not null) gets the last set that was not empty.
-ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, ReachSet* lastOpen);
+ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const ContactRadii& radii, ReachSet* lastOpen,
+                       const ProbeWatch& watch = {});
