@@ -339,24 +339,25 @@ TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
 }
 
 TEST(BulletRecordTest, RecordedBulletsAreTheFeedsAndMemoryStaysWithinTheLimit) {
-  // The wall's 6 rows of 47 + 105 bullets: 912 a frame.
-  for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{912 * 50}}) {
-    Scripted wall{GapWall};
-    BulletRecord record = StartBulletRecord(FeedOf(wall), limit);
+  // The gap ring: 337 bullets a frame, 253 more from frame 60. A limit of 30 of its frames
+  // keeps frames 1 .. 30; the frames after them are run again from the source each time.
+  for (const std::size_t limit : {std::size_t{1} << 20, std::size_t{337 * 30}}) {
+    Scripted ring{GapRing};
+    BulletRecord record = StartBulletRecord(FeedOf(ring), limit);
     const BulletFeed feed = RecordedFeed(record);
-    EXPECT_EQ(ProbeReach(feed, 120, ContactRadii{16.0625, 4.0}, nullptr).closedFrame, 93);
-    EXPECT_EQ(wall.framesRun, 93);
+    EXPECT_EQ(ProbeReach(feed, 80, ContactRadii{4.4375, 4.0}, nullptr).closedFrame, 60);
+    EXPECT_EQ(ring.framesRun, 60);
     // Again, and further: the same answers, with the source run only past the record.
-    const ClearanceAnswer c = MeasureClearance(feed, 120, 4.0);
-    EXPECT_EQ(c.hitbox, 16.0) << limit;
-    EXPECT_EQ(c.closesFrame, 93) << limit;
+    const ClearanceAnswer c = MeasureClearance(feed, 80, 4.0);
+    EXPECT_EQ(c.hitbox, 4.375) << limit;
+    EXPECT_EQ(c.closesFrame, 60) << limit;
     EXPECT_LE(record.points.size(), limit);
     if (limit == (std::size_t{1} << 20)) {
-      EXPECT_EQ(RecordedFrames(record), 120);
-      EXPECT_EQ(wall.framesRun, 120);  // each frame simulated once
+      EXPECT_EQ(RecordedFrames(record), 80);
+      EXPECT_EQ(ring.framesRun, 80);  // each frame simulated once
     } else {
-      EXPECT_EQ(RecordedFrames(record), 50);
-      EXPECT_GT(wall.framesRun, 120);  // frames past 50 run again
+      EXPECT_EQ(RecordedFrames(record), 30);
+      EXPECT_GT(ring.framesRun, 80);  // frames past 30 run again
     }
   }
 }
