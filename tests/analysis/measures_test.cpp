@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <numbers>
 
@@ -241,6 +242,34 @@ TEST(LongestHoldTest, OneMoveThatMustStartInAWindowForcesTheHold) {
   const ProbeResult longer = ProbeHold(feed, 60, ContactRadii{}, 38);
   EXPECT_EQ(longer.outcome, ProbeOutcome::Closed);
   EXPECT_EQ(longer.closedFrame, 39);
+}
+
+// A column of bullets 4 px apart from y 80 to 400, sweeping right 7 px a frame from x 60
+// and stopping at 540, where it hits every position left of x 546.
+void SweepToTheRightEdge(std::int64_t t, std::vector<BulletPoint>& out) {
+  const double x = std::min(60.0 + 7.0 * static_cast<double>(t), 540.0);
+  for (int y = 80; y <= 400; y += 4) out.push_back({x, static_cast<double>(y)});
+}
+
+TEST(LongestHoldTest, ClampingAtTheEdgeKeepsTheInput) {
+  // Only quick Right keeps ahead of the sweep (it closes on the player 3 px a frame; focused
+  // or diagonal moves are caught), and from frame 69 only x >= 546 is safe. Holding Right
+  // from frame 1 reaches the edge (552) in frame 58 and stays there, 12 px from the column:
+  // one input over all 100 frames, so any hold up to 60 gets through. Counted by how far the
+  // player moved instead, the frames clamped at the edge would be a second input after 58.
+  Scripted sweep{SweepToTheRightEdge};
+  const HoldAnswer hold = MeasureHold(FeedOf(sweep), 100, ContactRadii{});
+  EXPECT_TRUE(hold.proven);
+  EXPECT_EQ(hold.frames, MaxHold);
+  // Every way ends within 6 px of the right edge, pressed against it or nearly.
+  sweep.frame = 0;
+  ExactSettings settings;
+  settings.frames = 100;
+  const ExactResult plain = AnalyzeExact(FeedOf(sweep), settings);
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_TRUE(ReachBounds(plain.lastOpen, x0, y0, x1, y1));
+  EXPECT_EQ(x0, 546);
+  EXPECT_EQ(x1, PlayerMaxX);
 }
 
 TEST(LongestHoldTest, AHoldOfOneIsThePlainVerdict) {
