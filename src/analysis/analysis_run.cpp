@@ -81,10 +81,10 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool hea
   }
 }
 
-// The clearance and the hold over the recorded bullets, and the way at the clearance radius
-// when asked for.
 void ShowProbeFrame(void* context, std::int64_t done) { ShowFrame(context, done, 0); }
 
+// The clearance and the hold over the recorded bullets, and the way at the clearance radius
+// when asked for.
 void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
                     const BulletFeed& feed, CaptureProgress* progress) {
   const ContactRadii radii = RadiiOf(options);
