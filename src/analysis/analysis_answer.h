@@ -57,11 +57,19 @@ struct AnalysisAnswer {
   std::vector<std::uint8_t> region;  // per position: 1 in the last region reachable; empty for none
   ClearanceAnswer clearance;
   HoldAnswer hold;
+  // The way through at the clearance radius, when asked for and there is one.
+  bool clearanceWay = false;
+  std::vector<PlayerInput> clearanceInputs;
   double seconds = 0.0;
 };
 
 // The verdict in words, e.g. "dodgeable (proven: the exact method)".
 std::string VerdictText(const AnalysisAnswer& answer);
+
+// The measures in words for the summary line, e.g. "clearance 3.5 px (proven)" and
+// "longest hold 7 frames (proven)".
+std::string ClearanceText(const ClearanceAnswer& clearance);
+std::string HoldText(const HoldAnswer& hold);
 
 // The "clearance" and "hold" values of the JSON, e.g. {"hitbox": 16, "proven": true,
 // "closes": {"frame": 160, "x": 320, "y": 200}}.

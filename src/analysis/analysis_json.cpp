@@ -56,6 +56,42 @@ std::string VerdictText(const AnalysisAnswer& answer) {
   }
 }
 
+namespace {
+
+// A radius in steps of 1/16 px, written in full (3.5, 2.0625).
+std::string Pixels(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string ClearanceText(const ClearanceAnswer& clearance) {
+  if (!clearance.measured) return "";
+  if (clearance.proven) {
+    if (clearance.hitbox < 0) return "clearance none (proven: even a hitbox of 0 is hit)";
+    if (clearance.atTop) return "clearance at least " + Pixels(clearance.hitbox) + " px (proven)";
+    return "clearance " + Pixels(clearance.hitbox) + " px (proven)";
+  }
+  if (clearance.hitbox < 0) return "clearance unknown";
+  return "clearance at least " + Pixels(clearance.hitbox) + " px (the way found)";
+}
+
+std::string HoldText(const HoldAnswer& hold) {
+  if (!hold.measured) return "";
+  if (!hold.proven) {
+    if (hold.frames <= 0) return "longest hold unknown";
+    return "longest hold at least " + std::to_string(hold.frames) + (hold.frames == 1 ? " frame" : " frames") +
+           " (the way found)";
+  }
+  if (hold.frames <= 0) return "longest hold none (proven)";
+  // The top of the range: a longer hold was not asked about.
+  const std::string least = hold.frames >= 60 ? "at least " : "";
+  return "longest hold " + least + std::to_string(hold.frames) + (hold.frames == 1 ? " frame" : " frames") +
+         " (proven)";
+}
+
 std::string ClearanceJson(const ClearanceAnswer& clearance) {
   if (!clearance.measured) return "null";
   std::string json = "{\"hitbox\": " + (clearance.hitbox < 0 ? std::string("null") : Number(clearance.hitbox));

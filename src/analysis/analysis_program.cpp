@@ -51,7 +51,10 @@ std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
                   static_cast<long long>(answer.frames), static_cast<long long>(answer.searchedFrames),
                   answer.seconds);
   }
-  return name + ": " + VerdictText(answer) + ": " + tail;
+  std::string measures;
+  if (answer.clearance.measured) measures += ", " + ClearanceText(answer.clearance);
+  if (answer.hold.measured) measures += ", " + HoldText(answer.hold);
+  return name + ": " + VerdictText(answer) + ": " + tail + measures;
 }
 
 ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitle) {
@@ -70,6 +73,26 @@ ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitl
   }
   for (const std::int64_t a : answer.area) picture.area.push_back(static_cast<double>(a));
   for (const std::int32_t b : answer.bullets) picture.bullets.push_back(b);
+  const ClearanceAnswer& c = answer.clearance;
+  if (c.measured && c.closesFrame != 0) {
+    picture.tightest = true;
+    picture.tightLeft = c.regionLeft;
+    picture.tightTop = c.regionTop;
+    picture.tightRight = c.regionRight;
+    picture.tightBottom = c.regionBottom;
+    picture.tightX = c.closesX;
+    picture.tightY = c.closesY;
+    char label[120];
+    const double above = (c.hitbox < 0 ? 0.0 : c.hitbox + 1.0 / 16);
+    if (c.proven) {
+      std::snprintf(label, sizeof label, "hitbox %g: closes in frame %lld", above,
+                    static_cast<long long>(c.closesFrame));
+    } else {
+      std::snprintf(label, sizeof label, "hitbox %g: the way is hit here, frame %lld", above,
+                    static_cast<long long>(c.closesFrame));
+    }
+    picture.tightLabel = label;
+  }
   picture.title = VerdictText(answer);
   if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
   picture.subtitle = subtitle;
@@ -123,6 +146,7 @@ int RunAnalysis(const ProgramOptions& options) {
   AnalysisRequest request;
   request.heat = !options.reportPath.empty();
   request.progress = &progress;
+  request.wayAtClearance = options.witnessAtClearance;
   AnalysisAnswer answer = AnalyzePattern(options, request);
   EndProgress(progress);
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -142,7 +166,16 @@ int RunAnalysis(const ProgramOptions& options) {
   bool written = true;
   for (Output& o : outputs) {
     if (!o.open) continue;
-    if (o.path == &options.witnessPath) {
+    if (o.path == &options.witnessPath && options.witnessAtClearance) {
+      if (!answer.clearanceWay) {
+        std::fprintf(stderr, "patternbed: no way through at the clearance radius, so no witness was written to %s\n",
+                     o.path->c_str());
+        DiscardOutputFile(o.file);
+        o.open = false;
+        continue;
+      }
+      written = WriteText(o, WitnessKeyLog(answer.clearanceInputs), error);
+    } else if (o.path == &options.witnessPath) {
       if (answer.verdict != Verdict::Dodgeable) {
         std::fprintf(stderr, "patternbed: no way through, so no witness was written to %s\n", o.path->c_str());
         DiscardOutputFile(o.file);

@@ -2,9 +2,14 @@
 // while no bullet aims at the player, the search when one does.
 #include "analysis/analysis_run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
+#include "analysis/bullet_record.h"
+#include "analysis/clearance.h"
 #include "analysis/exact_analysis.h"
+#include "analysis/longest_hold.h"
 #include "analysis/pattern_feed.h"
 #include "analysis/way_search.h"
 
@@ -24,14 +29,14 @@ namespace {
 // The exact method over the pattern's bullets, read into the answer. False when a shot
 // aimed at the player before the sets closed, so that they prove nothing.
 bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
-                   AnalysisAnswer& answer, PatternFeed& feed) {
+                   AnalysisAnswer& answer, const BulletFeed& feed) {
   ExactSettings settings;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
   settings.heat = heat;
   settings.progress = ShowFrame;
   settings.progressContext = progress;
-  const auto result = std::make_unique<ExactResult>(AnalyzeExact(PatternBulletFeed(feed), settings));
+  const auto result = std::make_unique<ExactResult>(AnalyzeExact(feed, settings));
   if (!result->complete) return false;
   answer.method = Method::Exact;
   answer.frames = result->frames;
@@ -76,6 +81,69 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool hea
   }
 }
 
+void ShowProbeFrame(void* context, std::int64_t done) { ShowFrame(context, done, 0); }
+
+// The clearance and the hold over the recorded bullets, and the way at the clearance radius
+// when asked for.
+void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
+                    const BulletFeed& feed, CaptureProgress* progress) {
+  const ContactRadii radii = RadiiOf(options);
+  // The bar runs again for each run of the sets the measures make.
+  const ProbeWatch watch{ShowProbeFrame, progress};
+  // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
+  const int knownOpen = answer.verdict == Verdict::Dodgeable
+                            ? static_cast<int>(std::min(std::floor(radii.hitbox * ClearanceStepsPerPixel),
+                                                        static_cast<double>(MaxClearanceSteps)))
+                            : -1;
+  answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen, watch);
+  if (answer.verdict == Verdict::Dodgeable) {
+    answer.hold = MeasureHold(feed, frames, radii, watch);
+  } else {
+    // Not even changing input every frame gets through: no hold does.
+    answer.hold.measured = true;
+    answer.hold.frames = 0;
+    answer.hold.proven = true;
+  }
+  if (wayAtClearance && answer.clearance.proven && answer.clearance.hitbox >= 0.0) {
+    ExactSettings settings;
+    settings.frames = frames;
+    settings.radii = ContactRadii{answer.clearance.hitbox, radii.bullet};
+    // The exact method reads the feed from where it stands: back to frame 0 first.
+    if (!feed.rewind(feed.context, 0)) return;
+    const auto way = std::make_unique<ExactResult>(AnalyzeExact(feed, settings));
+    if (way->complete && way->dodgeable) {
+      answer.clearanceWay = true;
+      for (const PlayerStep& step : way->steps) answer.clearanceInputs.push_back(InputForStep(step));
+    }
+  }
+}
+
+// The clearance and the hold of the way the search found: the way replayed through the real
+// barrage for the bullets along it (with no hit taken, no bullet is taken away, so they are
+// the same at any hitbox it survives).
+void MeasureTheWay(const ProgramOptions& options, AnalysisAnswer& answer, PatternFeed& feed) {
+  answer.clearance.measured = true;
+  answer.hold.measured = true;
+  if (answer.verdict != Verdict::Dodgeable) return;  // nothing known either way
+  const SteeredWorld world = PatternSteeredWorld(feed);
+  WayApproach approach;
+  std::vector<BulletPoint> bullets;
+  for (std::size_t t = 0; t < answer.inputs.size(); ++t) {
+    bool hit = false;
+    if (world.step(world.context, answer.inputs[t], bullets, hit) != FeedFrame) return;
+    const PlayerStep& at = answer.path[t + 1];
+    AddApproach(approach, static_cast<std::int64_t>(t) + 1, at.dx, at.dy, bullets);
+  }
+  answer.clearance = ClearanceOfWay(approach, RadiiOf(options).bullet);
+  std::vector<PlayerStep> steps;
+  for (const PlayerInput& input : answer.inputs) steps.push_back(StepFor(input));
+  answer.hold = HoldOfWay(steps);
+  if (answer.clearance.hitbox >= 0.0) {
+    answer.clearanceWay = true;
+    answer.clearanceInputs = answer.inputs;
+  }
+}
+
 }  // namespace
 
 std::int64_t AnalysisFrames(const ProgramOptions& options) {
@@ -89,9 +157,15 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
   StartPatternFeed(feed, options, false);
   feed.stopWhenAimed = true;
   AnalysisAnswer answer;
-  const bool exact = AnswerExactly(options, frames, request.heat, request.progress, answer, feed);
+  // The bullets are recorded as the verdict runs, so that the measures run them again at
+  // every radius and hold without simulating the pattern again.
+  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
+  const BulletFeed recorded = RecordedFeed(record);
+  const bool exact = AnswerExactly(options, frames, request.heat, request.progress, answer, recorded);
+  if (exact && request.measures) MeasureExactly(options, frames, request.wayAtClearance, answer, recorded, request.progress);
   const std::int64_t aimedFrame = feed.aimedFrame;
   StopPatternFeed(feed);
+  record = BulletRecord{};
   if (!exact) {
     // A shot aimed at the player before the sets closed: where the player goes changes the
     // bullets, so the answer comes from a search through the real barrage instead.
@@ -99,6 +173,11 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
     AnswerBySearch(options, frames, request.heat, request.progress, answer, feed);
     answer.aimedFrame = aimedFrame;
     StopPatternFeed(feed);
+    if (request.measures) {
+      StartPatternFeed(feed, options, true);
+      MeasureTheWay(options, answer, feed);
+      StopPatternFeed(feed);
+    }
   }
   return answer;
 }

@@ -17,6 +17,8 @@ constexpr double DefaultBudgetSeconds = 60.0;
 struct AnalysisRequest {
   bool heat = false;                    // the report picture's heat map
   CaptureProgress* progress = nullptr;  // drawn while the frames run; may be null
+  bool measures = true;                 // the clearance and the longest hold as well
+  bool wayAtClearance = false;          // the way through at the clearance radius as well
 };
 
 // The frames the options ask about.

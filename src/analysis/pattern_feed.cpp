@@ -62,8 +62,12 @@ bool Rewind(void* context, std::int64_t frame) {
   PatternFeed& feed = *static_cast<PatternFeed*>(context);
   const ProgramOptions options = feed.options;
   const bool steered = feed.steered;
+  const bool stopWhenAimed = feed.stopWhenAimed;
   StopPatternFeed(feed);
   StartPatternFeed(feed, options, steered);
+  // Run again, the feed must still fail at the first aimed frame, or it would hand out
+  // bullets that depend on where the player is.
+  feed.stopWhenAimed = stopWhenAimed;
   std::vector<BulletPoint> ignored;
   while (feed.frame < frame)
     if (NextFrame(&feed, ignored) != FeedFrame) return false;

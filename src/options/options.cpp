@@ -44,6 +44,9 @@ const char* const UsageText =
     "  --budget SECONDS      with --analyze: time for the search when bullets aim at the\n"
     "                        player (default 60)\n"
     "  --witness FILE        with --analyze: write the way through as a key log for --keys\n"
+    "  --witness-at WHICH    with --witness: 'given' (default) the way at the given radii,\n"
+    "                        'clearance' the way at the clearance radius (use --hitbox R\n"
+    "                        with that radius to replay it)\n"
     "  --json FILE           with --analyze: the verdict and, per frame, the reachable area\n"
     "                        and the bullet count\n"
     "  --report FILE.png     with --analyze: a picture of the field, the way through or where\n"
@@ -219,6 +222,11 @@ struct Parser {
     } else if (name == "--witness" || name == "--json" || name == "--report") {
       if (value.empty()) return Fail(std::string(name) + " needs a file name");
       (name == "--witness" ? o.witnessPath : name == "--json" ? o.jsonPath : o.reportPath) = value;
+    } else if (name == "--witness-at") {
+      if (value != "clearance" && value != "given") {
+        return Fail("invalid value '" + std::string(value) + "' for --witness-at (clearance or given)");
+      }
+      o.witnessAtClearance = value == "clearance";
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
@@ -246,6 +254,9 @@ struct Parser {
       return Fail("--budget, --witness, --json and --report need --analyze");
     }
     if (o.ranks || o.jobs != 0 || !o.csvPath.empty()) return Fail("--ranks, --jobs and --csv need --analyze");
+    if (o.witnessAtClearance) {
+      return Fail("--witness-at needs --analyze");
+    }
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
     if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
     if (capture && !o.recordPath.empty()) {
@@ -287,6 +298,7 @@ bool Parser::ConsistentAnalysis() {
   if (o.ranks && !o.witnessPath.empty()) {
     return Fail("--witness writes one rank's way through; give --rank R rather than --ranks");
   }
+  if (o.witnessAtClearance && o.witnessPath.empty()) return Fail("--witness-at needs --witness FILE");
   // Two outputs on one name would leave only the last one written.
   const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath, &o.csvPath};
   for (int i = 0; i < 4; ++i)
@@ -300,7 +312,7 @@ bool Parser::ConsistentAnalysis() {
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
                             "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
-                            "--json", "--report", "--ranks", "--jobs", "--csv"}) {
+                            "--witness-at", "--json", "--report", "--ranks", "--jobs", "--csv"}) {
     if (name == known) return true;
   }
   return false;

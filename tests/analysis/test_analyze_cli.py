@@ -160,6 +160,53 @@ class AnalyzeCli(unittest.TestCase):
         self.assertEqual(len(data["perFrame"]["bullets"]), 600)
         self.assertEqual(self.replay_hits(witness, 600, "--player"), 0)
 
+    def test_the_measures_on_the_line_and_in_the_json(self):
+        # The closing ring: even a hitbox of 0 is hit (its bullets are at most 5.98 px apart, a
+        # gap of 2.99 on each side of a bullet radius of 4), so no clearance and no hold.
+        pattern = self.write("ring.xml", CLOSED_RING)
+        result, data, _ = self.analyze(pattern)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIsNone(data["clearance"]["hitbox"])
+        self.assertTrue(data["clearance"]["proven"])
+        # At hitbox 0 the ring closes no earlier than at the default hitbox 2.
+        self.assertGreaterEqual(data["clearance"]["closes"]["frame"], data["closedFrame"])
+        self.assertEqual(set(data["clearance"]["closes"]), {"frame", "x", "y"})
+        self.assertEqual(data["hold"], {"frames": 0, "proven": True})
+        self.assertIn("clearance none (proven", result.stdout)
+        self.assertIn("longest hold none (proven)", result.stdout)
+        # The aimed stream: the way the search found, at least at its own closest approach.
+        stream = self.write("stream.xml", AIMED_STREAM)
+        result, data, witness = self.analyze("--frames", "300", "--witness-at", "clearance", stream)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertFalse(data["clearance"]["proven"])
+        self.assertGreaterEqual(data["clearance"]["hitbox"], 2.0, "the way took no hit at hitbox 2")
+        self.assertFalse(data["hold"]["proven"])
+        self.assertGreaterEqual(data["hold"]["frames"], 1)
+        self.assertRegex(result.stdout, r"clearance at least [0-9.]+ px \(the way found\), longest hold at least \d+ frames?")
+        hitbox = "%.10g" % data["clearance"]["hitbox"]
+        self.assertEqual(self.replay_hits(witness, 300, "--hitbox", hitbox, stream), 0)
+
+    def test_the_way_at_the_clearance_radius_replays_and_one_step_above_closes(self):
+        path = os.path.join(NOIZ2SA, "boss", "[Progear]_round_5_middle_boss_rockets.xml")
+        if not os.path.exists(path):
+            self.skipTest("noiz2sa-data is not installed")
+        frames = str(min(NOIZ2SA_FRAMES, 900))
+        result, data, witness = self.analyze("--frames", frames, "--witness-at", "clearance", path)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(data["method"], "exact")
+        clearance = data["clearance"]
+        self.assertTrue(clearance["proven"])
+        self.assertEqual(clearance["hitbox"] * 16, int(clearance["hitbox"] * 16), "a multiple of 1/16")
+        self.assertIn("clearance %g px (proven)" % clearance["hitbox"], result.stdout)
+        hitbox = "%.10g" % clearance["hitbox"]
+        self.assertEqual(self.replay_hits(witness, frames, "--hitbox", hitbox, path), 0)
+        # One step above, the exact method closes in the frame the clearance names.
+        above = "%.10g" % (clearance["hitbox"] + 1 / 16)
+        result, data, _ = self.analyze("--frames", frames, "--hitbox", above, path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(data["closedFrame"], clearance["closes"]["frame"])
+        self.assertEqual(data["clearance"]["hitbox"], clearance["hitbox"])
+
     def test_refusals_exit_2_with_one_line(self):
         bad = self.write("bad.xml", HEADER + "<action label=\"top\"><fire><bogus/></fire></action></bulletml>\n")
         cases = [
@@ -171,6 +218,8 @@ class AnalyzeCli(unittest.TestCase):
             (["--analyze", "--json", "a", "--report", "a"], r"same file"),
             (["--witness", "w.keys"], r"--analyze"),
             (["--analyze", "--budget", "-1"], r"--budget"),
+            (["--analyze", "--witness", "w.keys", "--witness-at", "middle"], r"--witness-at"),
+            (["--analyze", "--witness-at", "clearance"], r"--witness-at needs --witness"),
         ]
         for args, message in cases:
             with self.subTest(args=args):
@@ -188,6 +237,16 @@ class AnalyzeCli(unittest.TestCase):
                 self.assertIn(result.returncode, (0, 1, 3), result.stderr)
                 if result.returncode == 0:
                     self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
+                clearance = data["clearance"]["hitbox"]
+                if data["method"] == "search" and clearance is not None:
+                    # The search's way is the way at its own clearance: it must survive it.
+                    hitbox = "%.10g" % clearance
+                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, "--hitbox", hitbox, path), 0)
+                elif data["clearance"]["proven"] and clearance is not None:
+                    result, data, witness = self.analyze("--frames", str(NOIZ2SA_FRAMES), "--witness-at",
+                                                         "clearance", path)
+                    hitbox = "%.10g" % clearance
+                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, "--hitbox", hitbox, path), 0)
 
 
 if __name__ == "__main__":

@@ -84,6 +84,9 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(p.options.jsonPath, "a.json");
   EXPECT_EQ(p.options.reportPath, "a.png");
   EXPECT_EQ(*p.options.hitbox, 1.0);
+  EXPECT_FALSE(p.options.witnessAtClearance);  // the way at the given radii unless asked
+  EXPECT_TRUE(Parse({"--analyze", "--witness", "w.keys", "--witness-at", "clearance"}).options.witnessAtClearance);
+  EXPECT_FALSE(Parse({"--analyze", "--witness", "w.keys", "--witness-at=given"}).options.witnessAtClearance);
   p = Parse({"--analyze", "--angle-step", "0.1"});
   ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
   EXPECT_EQ(p.options.lastFrame, 0);  // the default length
@@ -204,6 +207,9 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--analyze", "--seed", "2"}, "need a pattern file"},
       {{"--analyze=yes"}, "--analyze takes no value"},
       {{"--witness", "w.keys"}, "need --analyze"},
+      {{"--analyze", "--witness", "w.keys", "--witness-at", "tightest"}, "'tightest' for --witness-at"},
+      {{"--analyze", "--witness-at", "clearance"}, "--witness-at needs --witness"},
+      {{"--witness-at", "clearance"}, "--witness-at needs --analyze"},
       {{"a.xml", "--budget", "5"}, "need --analyze"},
   };
   for (const Case& c : cases) {

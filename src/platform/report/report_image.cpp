@@ -122,12 +122,33 @@ void Draw(cairo_t* cr, const ReportPicture& p) {
     cairo_arc(cr, p.pathX.back() + 0.5, p.pathY.back() + 0.5, 4, 0, 2 * M_PI);
     cairo_stroke(cr);
   }
+  // 3. Where it is tightest: the box of the last region, a cross on its centre, the label.
+  if (p.tightest) {
+    cairo_set_source_rgb(cr, 1.0, 0.2, 1.0);
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, p.tightLeft - 1.5, p.tightTop - 1.5, p.tightRight - p.tightLeft + 3,
+                    p.tightBottom - p.tightTop + 3);
+    cairo_stroke(cr);
+    cairo_move_to(cr, p.tightX - 6 + 0.5, p.tightY + 0.5);
+    cairo_line_to(cr, p.tightX + 6 + 0.5, p.tightY + 0.5);
+    cairo_move_to(cr, p.tightX + 0.5, p.tightY - 6 + 0.5);
+    cairo_line_to(cr, p.tightX + 0.5, p.tightY + 6 + 0.5);
+    cairo_stroke(cr);
+    // Above the box, or under it when the box is at the top of the field.
+    const double labelY = p.tightTop - 6 > BorderTop + 12 ? p.tightTop - 6 : p.tightBottom + 16;
+    const double labelX = std::clamp(static_cast<double>(p.tightLeft), 4.0, 400.0);
+    Text(cr, labelX, labelY, 11, p.tightLabel);
+  }
   cairo_restore(cr);
   cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
   Text(cr, 84, TitleHeight + 470, 11,
        p.pathX.empty() ? (p.region.empty() ? "heat: bullet hit zones over each position, summed over the frames"
                                            : "heat: hit zones summed over the frames; cyan: the last region reachable")
                        : "heat: hit zones summed over the frames; green: the way through, circled at its end");
+  if (p.tightest) {
+    cairo_set_source_rgb(cr, 1.0, 0.2, 1.0);
+    Text(cr, 84, TitleHeight + 456, 11, "magenta: where it is tightest, one step above the clearance");
+  }
 
   // 3. Under the field: the area reachable and the bullets on the field against the frame.
   const double x0 = 60, y0 = PlotTop + 16, w = PictureWidth - 120, h = PlotHeight - 48;

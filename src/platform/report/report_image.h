@@ -21,6 +21,12 @@ struct ReportPicture {
   std::vector<int> pathY;
   std::vector<double> area;     // per frame from frame 1: positions reachable; empty when not known
   std::vector<double> bullets;  // per frame from frame 1
+  // Where it is tightest: one step above the clearance, the last region reachable (its
+  // bounding box and centre, on the screen) before the frame it closes in, with a label.
+  bool tightest = false;
+  int tightLeft = 0, tightTop = 0, tightRight = 0, tightBottom = 0;
+  double tightX = 0.0, tightY = 0.0;
+  std::string tightLabel;
   std::string title;            // the verdict in one line
   std::string subtitle;         // the pattern and settings
   // A rank curve (empty for none), drawn in a panel of its own under the rest: per rank, the
