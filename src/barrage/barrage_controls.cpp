@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "barrage/barrage_library.h"
 #include "barrage/barrage_state.h"
 #include "barrage/pattern_watch.h"
 #include "bullets/controls.h"
@@ -45,10 +44,9 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
   return requests;
 }
 
-void DrawBarrageStatus() {
+void DrawBarrageStatus(const std::string& place) {
   // The running barrage's own file, or the watched one while none has loaded yet.
   const std::string name = BaseName(Barrage.document->nodes.empty() ? Watch.path : Barrage.document->path);
-  const std::string place = ShelfPlace();
   if (place.empty()) {
     DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
   } else {

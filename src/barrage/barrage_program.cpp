@@ -132,8 +132,20 @@ bool DrawBarrageFrame() {
   // 4. The keys tune the settings, restart, pause or step; the text is drawn.
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
-  if (requests.flip != 0) FlipBarrage(requests.flip);
-  DrawBarrageStatus();
+  if (requests.flip != 0) {
+    Document loaded;
+    std::string error;
+    const WatchResult result = FlipShelf(requests.flip, loaded, error);
+    if (result == WatchResult::Loaded) {
+      ClearShownError();
+      ReplaceBarrage(std::move(loaded));
+    } else if (result == WatchResult::Failed) {
+      // The last file's barrage would be taken for this one's: the field stays empty.
+      ReplaceBarrage(Document{});
+      ShowError(error);
+    }
+  }
+  DrawBarrageStatus(ShelfPlace());
   // 5. The player moves, then the barrage's frame: the meter, the emitter's runners, then
   //    every bullet, oldest first, each tested against the player as it moves. Paused, the
   //    player stands too. The player is drawn over the bullets, with this frame's counts.
