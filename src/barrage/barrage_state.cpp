@@ -24,6 +24,7 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     0,
+                    0,
                     false,
                     false};
 }

@@ -50,6 +50,7 @@ struct BarrageRun {
   std::int64_t topsStartFrame;  // the frame the top actions start next; 0 while they run
   std::int32_t runningTops;     // top runners still running
   std::int64_t refusedShots;    // shots a full pool refused since the last restart
+  std::int64_t playedFrames;    // frames the session played as it now stands: the frame shown
   bool paused;
   bool targetRead;  // some runner aimed at the target since the last restart
 };

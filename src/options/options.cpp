@@ -28,8 +28,10 @@ const char* const UsageText =
     "  --frames N            with --capture: write frame N (counted from 1) as a still\n"
     "  --frames A:B          with --capture: write frames A to B as a 60 fps animation\n"
     "  --keys FILE           replay held keys, lines of \"FRAME KEY down|up\" (keys: a z s x r\n"
-    "                        space period left right up down shift pageup pagedown): in\n"
-    "                        capture, or in the window as if typed (Esc still quits)\n"
+    "                        space period left right up down shift pageup pagedown\n"
+    "                        backspace bracketleft bracketright tab): in capture, or in\n"
+    "                        the window as if typed (Esc still quits; an arrow or Shift\n"
+    "                        takes over)\n"
     "  --record FILE         in the window: write the keys played to FILE as such a log\n"
     "                        when the program ends (replay it with --capture ... --keys FILE)\n"
     "  --player              the spirals with the player (a barrage always has it)\n"
@@ -46,6 +48,8 @@ const char* const UsageText =
     "                        and the bullet count\n"
     "  --report FILE.png     with --analyze: a picture of the field, the way through or where\n"
     "                        it closed, and the area and bullets against the frame\n"
+    "  --from FRAME          a barrage window starts at FRAME, played unseen up to it as a\n"
+    "                        capture plays it (with --keys, the log's keys)\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     "Keys, spirals:  A/Z angle step +/-0.001   S/X bullet speed +/-0.01   Esc quit\n"
@@ -53,6 +57,8 @@ const char* const UsageText =
     "Keys, barrage:  A/Z rank +/-0.01   S/X speed scale +/-0.01\n"
     "                R restart   Space pause/resume   . step one frame while paused   Esc quit\n"
     "                Page Down / Page Up next / previous file of a folder\n"
+    "Keys, practice: Backspace (held) rewind at 60 frames a second   [ / ] 5 s back / on\n"
+    "                Tab full, half, quarter speed\n"
     "\n"
     "Exit status: 0 after a normal end, 2 for a bad command line, a failed capture or a key\n"
     "log that cannot be read or written,\n"
@@ -165,6 +171,10 @@ struct Parser {
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
+    } else if (name == "--from") {
+      const std::optional<std::int64_t> frame = ParseInteger(value, 1, MaxCaptureFrame);
+      if (!frame) return Fail("invalid frame '" + std::string(value) + "' for --from (1 to 10000000)");
+      o.fromFrame = *frame;
     } else if (name == "--hitbox") {
       return Real(name, value, 0.0, MaxContactRadius, o.hitbox);
     } else if (name == "--bullet-radius") {
@@ -184,6 +194,9 @@ struct Parser {
   bool Consistent() {
     const ProgramOptions& o = result.options;
     const bool capture = !o.capturePath.empty();
+    if (o.fromFrame != 0 && (o.analyze || capture || o.patternPath.empty())) {
+      return Fail("--from starts a barrage window at a frame (a capture takes --frames)");
+    }
     if (o.analyze) return ConsistentAnalysis();
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
       return Fail("--budget, --witness, --json and --report need --analyze");
@@ -234,7 +247,7 @@ bool Parser::ConsistentAnalysis() {
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
                             "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
-                            "--json", "--report"}) {
+                            "--json", "--report", "--from"}) {
     if (name == known) return true;
   }
   return false;
