@@ -235,7 +235,7 @@ void JumpForward(std::int64_t frames, bool replayed, bool showLast) {
 }
 
 void RewindTo(std::int64_t frame) {
-  const std::int64_t target = std::max(frame, Practice.floor);
+  const std::int64_t target = std::max(std::min(frame, Practice.frame), Practice.floor);
   const std::int64_t from = RestoreNearest(target);
   if (from < 0) return;
   KeysOfBits(PlayedBits(from), PreviousBarrageKeys);
