@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "analysis/reach_set.h"
+#include "barrage/barrage_practice.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
@@ -157,5 +159,33 @@ void BM_BarrageSaveRestore(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_BarrageSaveRestore)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMicrosecond);
+
+// The worst rewound frame the window shows while Backspace is held: the frame just before a
+// keyframe's next three, so the keyframe is restored and three frames are played on from it
+// unseen (two of them kept for the next rewound frames), then the frame is drawn. Between
+// timed frames the session is played forward again to the next keyframe. The argument is
+// the bullets held; compare with BM_BulletMLFullPool and the 16.7 ms of a 60 Hz frame.
+void BM_RewoundFrame(benchmark::State& state) {
+  const int bullets = static_cast<int>(state.range(0));
+  const std::filesystem::path path = StartSpreadBarrage(bullets - 1, bullets < TaskSlotCount - 1);
+  bool rewind = false;
+  Headless.keyScript = [&rewind](int, std::uint8_t* keys) { keys[KeyBackspace] = rewind ? 1 : 0; };
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewind = false;
+    const std::int64_t ahead = KeyframeSpacing - Practice.frame % KeyframeSpacing;
+    JumpForward(ahead, false, false);
+    rewind = true;
+    state.ResumeTiming();
+    DrawBarrageFrame();
+    Headless.clock += 16;
+    benchmark::DoNotOptimize(FramePixels);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  Headless.keyScript = nullptr;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

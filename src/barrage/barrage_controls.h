@@ -26,7 +26,7 @@ struct BarrageRequests {
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]);
 
 // The status and help lines, in the loop's text colour; `place` is the library's "12/73",
-// empty for one file; `frame` the frame shown, counted as capture counts; `mode` a word
+// empty for one file; `frame` the frame shown, numbered as capture numbers it; `mode` a word
 // for rewind or slow motion, or "".
 void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode);
 // The error line, if any, drawn over everything else.

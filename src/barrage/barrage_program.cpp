@@ -75,6 +75,7 @@ KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]) {
 // player and the barrage's frame, drawn or not.
 void PlayKeys(KeyBits bits, bool shown) {
   KeysOfBits(bits, BarrageKeys);
+  const bool wasPaused = Barrage.paused;
   const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
   if (requests.restart) RestartBarrage();
   if (requests.flip != 0) {
@@ -93,7 +94,10 @@ void PlayKeys(KeyBits bits, bool shown) {
     }
   }
   Barrage.playedFrames += 1;
-  if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.playedFrames, PracticeMode());
+  // A paused frame shows the picture of the frame that paused, and says so: capture's
+  // frame of that number is the same picture.
+  if (!wasPaused || !Barrage.paused || requests.step) Barrage.shownFrame = Barrage.playedFrames;
+  if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   BulletsDrawn = shown;
   if (!Barrage.paused || requests.step) {
     AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
@@ -113,7 +117,7 @@ void PlayFrame(KeyBits bits, bool shown) {
 
 // The frame the session stands at, shown again without running (rewind, slow motion).
 void DrawShownFrame() {
-  DrawBarrageStatus(ShelfPlace(), Barrage.playedFrames, PracticeMode());
+  DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   DrawPausedTasks();
   DrawPlayer(Barrage.player);
   DrawPlayerStatus(Barrage.player, HudColor);

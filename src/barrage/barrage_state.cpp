@@ -25,6 +25,7 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     0,
+                    0,
                     false,
                     false};
 }

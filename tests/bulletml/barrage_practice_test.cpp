@@ -328,9 +328,11 @@ TEST_F(PracticeTest, SlowMotionAdvancesEverySecondOrFourthLoopFrameWithPauseAndS
   Hold({}, 8);
   EXPECT_EQ(Barrage.playedFrames, 18);
   EXPECT_EQ(Barrage.frame, 15);
+  EXPECT_EQ(Barrage.shownFrame, 16) << "paused, the counter names the frame that paused";
   Hold({KeyPeriod}, 4);
   EXPECT_EQ(Barrage.playedFrames, 19);
   EXPECT_EQ(Barrage.frame, 16);
+  EXPECT_EQ(Barrage.shownFrame, 19) << "a step shows a new frame";
   // Tab once more: full speed.
   Hold({KeyTab}, 1);
   EXPECT_STREQ(PracticeMode(), "");
