@@ -21,6 +21,10 @@ void AddKeyframe(std::int64_t frame) {
   PracticeKeyframe& keyframe = Practice.keyframes.emplace_back();
   keyframe.frame = frame;
   SaveBarrage(keyframe.barrage);
+  // Kept for long: no room left over from growing.
+  keyframe.barrage.active.shrink_to_fit();
+  keyframe.barrage.freeRecords.shrink_to_fit();
+  keyframe.barrage.runnerBytes.shrink_to_fit();
   Practice.keyframeBytes += BytesOf(keyframe.barrage);
 }
 
@@ -29,26 +33,25 @@ void EraseKeyframe(std::size_t index) {
   Practice.keyframes.erase(Practice.keyframes.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-// The spacing a keyframe of this age keeps: KeyframeSpacing up to DenseFrames old, doubled
-// for each doubling of age beyond.
+// The spacing a keyframe of this age keeps: KeyframeSpacing up to DenseFrames old, then
+// doubled for each doubling of age and times the scale.
 std::int64_t SpacingAt(std::int64_t age) {
   if (age < DenseFrames) return KeyframeSpacing;
   const auto doublings = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(age / DenseFrames)));
-  return doublings >= 40 ? std::int64_t{1} << 40 : KeyframeSpacing << doublings;
+  return doublings >= 40 ? std::int64_t{1} << 40 : (KeyframeSpacing * Practice.keyframeScale) << doublings;
 }
 
-// Drops the keyframes their age no longer keeps, then, while over the budget, every
-// other one of the older half. The floor's keyframe and the newest stay.
+// Drops the keyframes their age no longer keeps; over the budget, the older ones' spacing
+// doubles until it fits. The floor's keyframe and the newest stay.
 void ThinKeyframes() {
   std::vector<PracticeKeyframe>& keyframes = Practice.keyframes;
-  for (std::size_t i = keyframes.size() - 1; i-- > 1;) {
-    const std::int64_t frame = keyframes[i].frame;
-    if ((frame - Practice.floor) % SpacingAt(Practice.frame - frame) != 0) EraseKeyframe(i);
-  }
-  while (Practice.keyframeBytes > KeyframeBudgetBytes && keyframes.size() > 3) {
-    for (std::size_t i = keyframes.size() / 2; i >= 1; --i) {
-      if (i % 2 == 1) EraseKeyframe(i);
+  for (;;) {
+    for (std::size_t i = keyframes.size() - 1; i-- > 1;) {
+      const std::int64_t frame = keyframes[i].frame;
+      if ((frame - Practice.floor) % SpacingAt(Practice.frame - frame) != 0) EraseKeyframe(i);
     }
+    if (Practice.keyframeBytes <= KeyframeBudgetBytes || Practice.keyframeScale >= (std::int64_t{1} << 30)) return;
+    Practice.keyframeScale *= 2;
   }
 }
 

@@ -22,16 +22,17 @@ constexpr int KeyBracketRight = 0x1B;
 
 // How far [ and ] jump: 5 s at 60 frames a second.
 constexpr std::int64_t JumpFrames = 300;
-// Keyframes: one every KeyframeSpacing frames over the last DenseFrames frames, the spacing
-// doubling with each doubling of age beyond, and all of them within KeyframeBudgetBytes
-// (the oldest half thinned first). Measured at the full pool, one keyframe is ~1.5 MB.
+// Keyframes: one every KeyframeSpacing frames over the last DenseFrames frames; beyond, the
+// spacing doubles with each doubling of age, times a scale that doubles whenever the
+// keyframes would hold more than KeyframeBudgetBytes. One keyframe at the full pool holds
+// ~3 MB, at 300 bullets ~0.1 MB.
 constexpr std::int64_t KeyframeSpacing = 4;
-constexpr std::int64_t DenseFrames = 256;
-constexpr std::size_t KeyframeBudgetBytes = 128u << 20;
+constexpr std::int64_t DenseFrames = 64;
+constexpr std::size_t KeyframeBudgetBytes = 112u << 20;
 // While rewinding, the frames just before the shown one that a replay from a keyframe
-// passed through are kept, within this many bytes, so that the next rewound frames cost a
-// restore each.
-constexpr std::size_t RewindCacheBytes = 32u << 20;
+// passed through are kept, within this many bytes and frames, so that the next rewound
+// frames cost a restore each.
+constexpr std::size_t RewindCacheBytes = 16u << 20;
 constexpr std::int64_t RewindCacheFrames = 60;
 
 struct PracticeKeyframe {
@@ -47,6 +48,7 @@ struct BarragePractice {
   std::vector<PracticeKeyframe> keyframes;  // in frame order, the first at the floor
   std::vector<PracticeKeyframe> cache;      // during a rewind: frames just before the shown one
   std::size_t keyframeBytes = 0;
+  std::int64_t keyframeScale = 1;  // the older keyframes' spacing multiplier, doubled when over budget
   int slowness = 1;                // 1, 2 or 4: the pattern advances every slowness-th loop frame
   int slowPhase = 0;
   bool presenting = true;          // a window; a capture writes every played frame once, at full speed
