@@ -137,4 +137,29 @@ void BM_RewoundFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMillisecond);
 
+// How fast --from and ] reach a frame: a noiz2sa boss barrage played unseen with no key held
+// (the player standing at its start, so it is hit now and then), 600 frames an iteration.
+// x_real_time is simulated seconds per second.
+void BM_ReachFrame(benchmark::State& state) {
+  const char* const boss = "/usr/share/games/noiz2sa/boss/[Guwange]_round_3_boss_fast_3way.xml";
+  if (!std::filesystem::exists(boss)) {
+    state.SkipWithError("noiz2sa-data is not installed");
+    return;
+  }
+  StartBenchHeadless();
+  ProgramOptions options;
+  options.patternPath = boss;
+  StartBarrage(options);
+  constexpr std::int64_t Frames = 600;
+  for (auto _ : state) {
+    JumpForward(Frames, false, false);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(Frames) / 60.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReachFrame)->Unit(benchmark::kMillisecond);
+
 }  // namespace
