@@ -148,10 +148,11 @@ class Practice(unittest.TestCase):
                 self.assertEqual(taken[:len(replayed)], replayed)
 
             with self.subTest("--from"):
-                program = self.launch(session, "--from", "900", "--keys", "played.txt", "--record", "later.txt")
+                # Frame 600 comes before the log's pause (at 600 - 120 + 300 or so, as above).
+                program = self.launch(session, "--from", "600", "--keys", "played.txt", "--record", "later.txt")
                 first = self.hold_until(program, [], lambda f: True, "the frame counter")
-                self.assertGreaterEqual(first, 900, "the window starts at frame 900")
-                self.hold_until(program, ["Right"], lambda f: f >= first + 200, "taking over with Right")
+                self.assertGreaterEqual(first, 600, "the window starts at frame 600")
+                self.hold_until(program, ["Right"], lambda f: f >= first + 150, "taking over with Right")
                 shown, shot = self.rewind_play_pause(program)
                 self.assertEqual(end_with_escape(program), 0, program.log())
                 self.capture_equals(session, program, "later.txt", shown, shot)
