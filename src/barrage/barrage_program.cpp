@@ -23,6 +23,8 @@
 
 namespace {
 constexpr int SheetTileSize = 24;
+// --from plays this many frames between two looks at the window's messages.
+constexpr std::int64_t FromStretchFrames = 600;
 
 // Brings up the platform and the pool; false when the platform did not come up.
 bool StartUp(const ProgramOptions& options) {
@@ -269,9 +271,16 @@ int RunBarrageProgram(const ProgramOptions& options) {
   }
   if (!StartUp(options)) return -1;
   StartBarrage(options);
-  // --from: the frames before it are played unseen, with the replayed log's keys.
-  if (options.fromFrame > 1) JumpForward(options.fromFrame - 1, true, false);
-  if (PumpMessages() == 0) {
+  bool open = PumpMessages() == 0;
+  // --from: the frames before it are played unseen, with the replayed log's keys, in
+  // stretches with the window's messages between them, so that closing it still works.
+  for (std::int64_t played = 0; open && played < options.fromFrame - 1;) {
+    const std::int64_t stretch = std::min(FromStretchFrames, options.fromFrame - 1 - played);
+    JumpForward(stretch, true, false);
+    played += stretch;
+    open = PumpMessages() == 0;
+  }
+  if (open) {
     while (RunBarrageFrame()) {
     }
   }

@@ -381,4 +381,26 @@ TEST_F(PracticeTest, AFarRewindInALongSessionMatchesAStraightPlay) {
   EXPECT_EQ(Straight(path, Then(keys, Repeat({KeyRightArrow}, 3))), session);
 }
 
+TEST_F(PracticeTest, FromInTheProgramShowsThatFrameFirst) {
+  const std::string path = Write("aimed.xml", Aimed);
+  // The program plays 1,499 frames unseen (3 stretches of 600 or less, with the window's
+  // messages between them), then presents frame 1500 first: capture's frame 1500.
+  ProgramOptions options;
+  options.patternPath = path;
+  options.fromFrame = 1500;
+  Headless.closeAfterPresents = 1;
+  Moment first{};
+  Headless.onPresent = [&first](int present) {
+    if (present == 0) first = Now();
+  };
+  EXPECT_EQ(RunBarrageProgram(options), 0);
+  Headless.onPresent = nullptr;
+  EXPECT_EQ(first.shownFrame, 1500);
+  const Moment straight = Straight(path, Repeat({}, 1500));
+  first.pixels.clear();
+  Moment state = straight;
+  state.pixels.clear();
+  EXPECT_EQ(state, first);
+}
+
 }  // namespace
