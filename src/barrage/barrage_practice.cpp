@@ -97,8 +97,8 @@ void StartPractice(bool presenting) {
 void NotePlayedFrame(KeyBits bits) {
   Practice.frame += 1;
   Practice.keys.push_back(bits);
-  // The frames before the rewind cache's were replaced by this one's future.
-  Practice.cache.clear();
+  // The rewind cache's frames lay ahead of this one: free, their storage kept for the next rewind.
+  for (PracticeKeyframe& saved : Practice.cache) saved.frame = -1;
   if (Practice.floorPending) {
     // What came before the flip or reload ran another document: a rewind stops here.
     Practice.floorPending = false;
@@ -118,7 +118,7 @@ std::int64_t RestoreNearest(std::int64_t frame) {
   const BarrageSnapshot* best = nullptr;
   std::int64_t bestFrame = -1;
   for (const PracticeKeyframe& saved : Practice.cache) {
-    if (saved.frame <= frame && saved.frame > bestFrame) {
+    if (saved.frame >= 0 && saved.frame <= frame && saved.frame > bestFrame) {
       best = &saved.barrage;
       bestFrame = saved.frame;
     }
@@ -143,16 +143,21 @@ std::int64_t RestoreNearest(std::int64_t frame) {
 }
 
 void CacheFrame(std::int64_t frame) {
+  // A free entry's storage is reused (a save into it allocates nothing); else a new one
+  // while there is room; else the oldest frame's, since the rewind reaches the newest first.
+  PracticeKeyframe* entry = nullptr;
   std::size_t bytes = 0;
-  for (const PracticeKeyframe& saved : Practice.cache) bytes += BytesOf(saved.barrage);
-  // The oldest cached frame makes room: the rewind reaches the newest first.
-  while (!Practice.cache.empty() && bytes > RewindCacheBytes) {
-    bytes -= BytesOf(Practice.cache.front().barrage);
-    Practice.cache.erase(Practice.cache.begin());
+  for (PracticeKeyframe& saved : Practice.cache) {
+    bytes += BytesOf(saved.barrage);
+    if (saved.frame < 0 && entry == nullptr) entry = &saved;
   }
-  PracticeKeyframe& saved = Practice.cache.emplace_back();
-  saved.frame = frame;
-  SaveBarrage(saved.barrage);
+  if (entry == nullptr && bytes < RewindCacheBytes) entry = &Practice.cache.emplace_back();
+  if (entry == nullptr) {
+    entry = &*std::min_element(Practice.cache.begin(), Practice.cache.end(),
+                               [](const PracticeKeyframe& a, const PracticeKeyframe& b) { return a.frame < b.frame; });
+  }
+  entry->frame = frame;
+  SaveBarrage(entry->barrage);
 }
 
 void CutPractice(std::int64_t frame) {
@@ -161,7 +166,9 @@ void CutPractice(std::int64_t frame) {
   while (Practice.keyframes.size() > 1 && Practice.keyframes.back().frame > frame) {
     EraseKeyframe(Practice.keyframes.size() - 1);
   }
-  while (!Practice.cache.empty() && Practice.cache.back().frame > frame) Practice.cache.pop_back();
+  for (PracticeKeyframe& saved : Practice.cache) {
+    if (saved.frame > frame) saved.frame = -1;
+  }
 }
 
 KeyBits PlayedBits(std::int64_t frame) {

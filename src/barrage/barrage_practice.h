@@ -46,7 +46,7 @@ struct BarragePractice {
   bool floorPending = false;       // a flip or reload replaced the barrage: the next played frame is the floor
   std::vector<KeyBits> keys;       // keys[f - 1]: the keys frame f played
   std::vector<PracticeKeyframe> keyframes;  // in frame order, the first at the floor
-  std::vector<PracticeKeyframe> cache;      // during a rewind: frames just before the shown one
+  std::vector<PracticeKeyframe> cache;      // during a rewind: frames just before the shown one; -1: free
   std::size_t keyframeBytes = 0;
   std::int64_t keyframeScale = 1;  // the older keyframes' spacing multiplier, doubled when over budget
   int slowness = 1;                // 1, 2 or 4: the pattern advances every slowness-th loop frame
