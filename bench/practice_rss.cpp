@@ -1,8 +1,12 @@
 // patternbed-practice-rss [MINUTES [BULLETS]]: a practice session played headless at full
 // speed over a barrage holding BULLETS bullets (default 9,999, the full pool) for MINUTES
 // minutes of 60 Hz play (default 30), with Backspace held for 2 s at the end of every
-// minute; prints the memory the session keeps and the process's peak resident size.
+// minute; prints the memory the session keeps, the slowest rewound frame (wall clock) and
+// the process's peak resident size.
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,20 +68,26 @@ int main(int argc, char** argv) {
   Headless.recordLog = false;
   bool rewind = false;
   Headless.keyScript = [&rewind](int, std::uint8_t* keys) { keys[KeyBackspace] = rewind ? 1 : 0; };
+  double slowest = 0.0;  // ms
   for (long minute = 1; minute <= minutes; ++minute) {
     JumpForward(MinuteFrames, false, false);
     rewind = true;
-    for (int i = 0; i < RewindFrames; ++i) DrawBarrageFrame();
+    for (int i = 0; i < RewindFrames; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      DrawBarrageFrame();
+      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
     rewind = false;
-    std::fprintf(stderr, "minute %ld: frame %lld, %zu keyframes, session %.1f MB, resident %.1f MB\n", minute,
-                 static_cast<long long>(Practice.frame), Practice.keyframes.size(),
-                 static_cast<double>(PracticeBytes()) / (1 << 20), ResidentMegabytes());
+    std::fprintf(stderr, "minute %ld: frame %lld, %zu keyframes, session %.1f MB, resident %.1f MB, slowest rewound frame %.1f ms\n",
+                 minute, static_cast<long long>(Practice.frame), Practice.keyframes.size(),
+                 static_cast<double>(PracticeBytes()) / (1 << 20), ResidentMegabytes(), slowest);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld minutes at %d bullets: session %.1f MB in %zu keyframes, peak resident %.1f MB\n", minutes,
-              static_cast<int>(LiveBulletCount), static_cast<double>(PracticeBytes()) / (1 << 20),
-              Practice.keyframes.size(), static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("%ld minutes at %d bullets: session %.1f MB in %zu keyframes, slowest rewound frame %.1f ms, "
+              "peak resident %.1f MB\n",
+              minutes, static_cast<int>(LiveBulletCount), static_cast<double>(PracticeBytes()) / (1 << 20),
+              Practice.keyframes.size(), slowest, static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::filesystem::remove(path);
   return 0;
 }
