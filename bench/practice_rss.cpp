@@ -1,12 +1,12 @@
 // patternbed-practice-rss [MINUTES [BULLETS]]: a practice session played headless at full
 // speed over a barrage holding BULLETS bullets (default 9,999, the full pool) for MINUTES
 // minutes of 60 Hz play (default 30), with Backspace held for 2 s at the end of every
-// minute; prints the memory the session keeps, the slowest rewound frame (wall clock) and
+// minute; prints the memory the session keeps, the slowest rewound frame (processor time) and
 // the process's peak resident size.
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +35,13 @@ double ResidentMegabytes() {
     if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
   }
   return 0.0;
+}
+
+// This thread's processor time: what a frame costs, whatever else the machine runs.
+double CpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 bool ReadCount(const char* text, long low, long high, long& out) {
@@ -73,18 +80,18 @@ int main(int argc, char** argv) {
     JumpForward(MinuteFrames, false, false);
     rewind = true;
     for (int i = 0; i < RewindFrames; ++i) {
-      const auto start = std::chrono::steady_clock::now();
+      const double start = CpuMilliseconds();
       DrawBarrageFrame();
-      slowest = std::max(slowest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      slowest = std::max(slowest, CpuMilliseconds() - start);
     }
     rewind = false;
-    std::fprintf(stderr, "minute %ld: frame %lld, %zu keyframes, session %.1f MB, resident %.1f MB, slowest rewound frame %.1f ms\n",
+    std::fprintf(stderr, "minute %ld: frame %lld, %zu keyframes, session %.1f MB, resident %.1f MB, slowest rewound frame %.1f ms of CPU\n",
                  minute, static_cast<long long>(Practice.frame), Practice.keyframes.size(),
                  static_cast<double>(PracticeBytes()) / (1 << 20), ResidentMegabytes(), slowest);
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld minutes at %d bullets: session %.1f MB in %zu keyframes, slowest rewound frame %.1f ms, "
+  std::printf("%ld minutes at %d bullets: session %.1f MB in %zu keyframes, slowest rewound frame %.1f ms of CPU, "
               "peak resident %.1f MB\n",
               minutes, static_cast<int>(LiveBulletCount), static_cast<double>(PracticeBytes()) / (1 << 20),
               Practice.keyframes.size(), slowest, static_cast<double>(usage.ru_maxrss) / 1024.0);

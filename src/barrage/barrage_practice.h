@@ -22,13 +22,13 @@ constexpr int KeyBracketRight = 0x1B;
 
 // How far [ and ] jump: 5 s at 60 frames a second.
 constexpr std::int64_t JumpFrames = 300;
-// Keyframes: one every KeyframeSpacing frames over the last DenseFrames frames; beyond, the
-// spacing doubles with each doubling of age, times a scale that doubles whenever the
-// keyframes would hold more than KeyframeBudgetBytes. One keyframe at the full pool holds
-// ~3 MB, at 300 bullets ~0.1 MB.
+// Keyframes: one every KeyframeSpacing frames over the last DenseFrames frames (a 2 s rewind
+// from the present stays among them); beyond, the spacing doubles with each doubling of
+// age, times a scale that doubles whenever the keyframes would hold more than
+// KeyframeBudgetBytes. One keyframe at the full pool holds ~3.4 MB, at 300 bullets ~0.1 MB.
 constexpr std::int64_t KeyframeSpacing = 4;
-constexpr std::int64_t DenseFrames = 64;
-constexpr std::size_t KeyframeBudgetBytes = 112u << 20;
+constexpr std::int64_t DenseFrames = 128;
+constexpr std::size_t KeyframeBudgetBytes = 128u << 20;
 // While rewinding, the frames just before the shown one that a replay from a keyframe
 // passed through are kept, within this many bytes and frames, so that the next rewound
 // frames cost a restore each.
