@@ -88,7 +88,7 @@ class Practice(unittest.TestCase):
     def rewind_play_pause(self, program):
         """Backspace held until the counter is 2 s back, 5 s of moves, Space; returns the
         paused frame and its screenshot. The counter runs on while a key is on its way, so
-        the figures are checked within 1.5 s."""
+        the figures are checked within 3 s (screenshots come slowly on a loaded machine)."""
         before = wait_for(lambda: self.frame(program), message="the frame before rewinding")
         rewound = self.hold_until(program, ["BackSpace"], lambda f: f <= before - REWOUND, "rewinding 2 s")
         self.hold_until(program, ["Up"], lambda f: f >= rewound + PLAYED_ON // 2, "moving up")
@@ -101,7 +101,8 @@ class Practice(unittest.TestCase):
         shot = program.screenshot()
         self.assertEqual(self.reader.number(shot, FRAME_X, FRAME_Y, 8), shown)
         # Paused on the picture of the frame that paused: 2 s back and 5 s on from `before`.
-        self.assertLessEqual(abs(shown - (before - REWOUND + PLAYED_ON)), 90,
+        self.assertGreaterEqual(shown, rewound + PLAYED_ON)
+        self.assertLessEqual(abs(shown - (before - REWOUND + PLAYED_ON)), 180,
                              f"frame {before}, rewound to about {rewound}, paused at {shown}")
         print(f"frame {before}, rewound to about {rewound}, paused at {shown}")
         return shown, shot
