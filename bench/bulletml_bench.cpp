@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +14,14 @@
 #include <vector>
 
 #include "analysis/reach_set.h"
+#include "barrage/barrage_practice.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "bullets/bullet.h"
 #include "full_pool.h"
+#include "spread_barrage.h"
 #include "display/frame_rate.h"
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
@@ -28,58 +31,6 @@
 
 namespace {
 
-// One seed bullet waits a frame (so that the top runner's slot is free again), then fires
-// COUNT bullets (9,998 for the full pool) downwards and to the sides; each slows to a stop
-// over 60 frames, spread over the field, and then runs a change of speed every frame for
-// ever. The seed keeps running too. So the full pool holds the meter and 9,999 bullets,
-// every one with a runner.
-const char* const FullPoolPattern = R"(<?xml version="1.0" ?>
-<bulletml>
-<action label="top">
-  <fire><direction type="absolute">180</direction><speed>0</speed><bulletRef label="seed"/></fire>
-  <wait>TOPWAIT</wait>
-</action>
-<bullet label="seed"><action>
-  <wait>1</wait>
-  <repeat><times>COUNT</times><action>
-    <fire><direction type="absolute">90+$rand*180</direction><speed>0.5+$rand*5</speed><bulletRef label="spread"/></fire>
-  </action></repeat>
-  <repeat><times>1000000</times><action><wait>1</wait></action></repeat>
-</action></bullet>
-<bullet label="spread"><action>
-  <changeSpeed><speed>0</speed><term>60</term></changeSpeed><wait>60</wait>
-  <repeat><times>1000000</times><action>
-    <changeSpeed><speed type="relative">0</speed><term>1</term></changeSpeed><wait>1</wait>
-  </action></repeat>
-</action></bullet>
-</bulletml>
-)";
-
-// Writes the pattern with a seed that fires `spread` bullets and runs it until they have
-// spread out; the pool then holds the meter, the seed and `spread` bullets, all running.
-// The top action ends at once, as the full pool wants (its restart's seed is refused), or
-// holds its slot for ever, so that a smaller barrage does not start again.
-std::filesystem::path StartSpreadBarrage(int spread, bool topWaits) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("patternbed-bench-" + std::to_string(getpid()) + ".xml");
-  std::string text = FullPoolPattern;
-  text.replace(text.find("COUNT"), 5, std::to_string(spread));
-  text.replace(text.find("TOPWAIT"), 7, topWaits ? "1000000" : "0");
-  std::ofstream(path) << text;
-  StartBenchHeadless();
-  ProgramOptions options;
-  options.patternPath = path.string();
-  StartBarrage(options);
-  for (int frame = 0; frame < 80; ++frame) {
-    DrawBarrageFrame();
-    Headless.clock += 16;
-  }
-  if (LiveBulletCount != spread + 1 || !ShownError.empty()) {
-    std::fprintf(stderr, "the barrage holds %d bullets: %s\n", static_cast<int>(LiveBulletCount), ShownError.c_str());
-    std::exit(1);
-  }
-  return path;
-}
 
 void BM_BulletMLFullPool(benchmark::State& state) {
   const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
@@ -157,5 +108,58 @@ void BM_BarrageSaveRestore(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_BarrageSaveRestore)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMicrosecond);
+
+// The worst rewound frame the window shows while Backspace is held: the frame just before a
+// keyframe's next three, so the keyframe is restored and three frames are played on from it
+// unseen (two of them kept for the next rewound frames), then the frame is drawn. Between
+// timed frames the session is played forward again to the next keyframe. The argument is
+// the bullets held; compare with BM_BulletMLFullPool and the 16.7 ms of a 60 Hz frame.
+void BM_RewoundFrame(benchmark::State& state) {
+  const int bullets = static_cast<int>(state.range(0));
+  const std::filesystem::path path = StartSpreadBarrage(bullets - 1, bullets < TaskSlotCount - 1);
+  bool rewind = false;
+  Headless.keyScript = [&rewind](int, std::uint8_t* keys) { keys[KeyBackspace] = rewind ? 1 : 0; };
+  for (auto _ : state) {
+    state.PauseTiming();
+    rewind = false;
+    const std::int64_t ahead = KeyframeSpacing - Practice.frame % KeyframeSpacing;
+    JumpForward(ahead, false, false);
+    rewind = true;
+    state.ResumeTiming();
+    DrawBarrageFrame();
+    Headless.clock += 16;
+    benchmark::DoNotOptimize(FramePixels);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  Headless.keyScript = nullptr;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMillisecond);
+
+// How fast --from and ] reach a frame: a noiz2sa boss barrage played unseen with no key held
+// (the player standing at its start, so it is hit now and then), 600 frames an iteration.
+// x_real_time is simulated seconds per second.
+void BM_ReachFrame(benchmark::State& state) {
+  const char* const boss = "/usr/share/games/noiz2sa/boss/[Guwange]_round_3_boss_fast_3way.xml";
+  if (!std::filesystem::exists(boss)) {
+    state.SkipWithError("noiz2sa-data is not installed");
+    return;
+  }
+  StartBenchHeadless();
+  ProgramOptions options;
+  options.patternPath = boss;
+  StartBarrage(options);
+  constexpr std::int64_t Frames = 600;
+  for (auto _ : state) {
+    JumpForward(Frames, false, false);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(Frames) / 60.0 * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReachFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace

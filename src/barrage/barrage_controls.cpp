@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "barrage/barrage_library.h"
 #include "barrage/barrage_state.h"
 #include "barrage/pattern_watch.h"
 #include "bullets/controls.h"
@@ -45,23 +44,24 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
   return requests;
 }
 
-void DrawBarrageStatus() {
+void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode) {
   // The running barrage's own file, or the watched one while none has loaded yet.
   const std::string name = BaseName(Barrage.document->nodes.empty() ? Watch.path : Barrage.document->path);
-  const std::string place = ShelfPlace();
   if (place.empty()) {
     DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
   } else {
     // The place first, so that a long name cannot push it off.
     DrawFormattedText(80, 0, HudColor, "%.42s", (place + "  " + name).c_str());
   }
-  DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s", Barrage.rank, Barrage.speedScale,
-                    static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "");
+  DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s%s", Barrage.rank, Barrage.speedScale,
+                    static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "", mode);
+  // Right of the player's status line, which ends by cell 44 however large its counts.
+  DrawFormattedText(448, 420, HudColor, "frame %lld", static_cast<long long>(frame));
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
   DrawText(80, 440, place.empty() ? "A/Z rank  S/X speed  arrows move  Shift focus"
                                   : "A/Z rank  S/X speed  arrows move  Shift focus  PgUp/PgDn file",
            HudColor, 0);
-  DrawText(80, 460, "R restart  Space pause  . step  Esc quit", HudColor, 0);
+  DrawText(80, 460, "R restart Space pause . step BkSp back [ ] 5s Tab slow Esc quit", HudColor, 0);
 }
 
 void DrawBarrageError() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 #include "player/player_run.h"
@@ -10,6 +11,8 @@
 constexpr int KeyR = 0x13;
 constexpr int KeySpace = 0x39;
 constexpr int KeyPeriod = 0x34;
+constexpr int KeyPageUp = 0xC9;
+constexpr int KeyPageDown = 0xD1;
 
 // What the keys asked for this frame, beyond the settings they change themselves.
 struct BarrageRequests {
@@ -22,7 +25,9 @@ struct BarrageRequests {
 // when they go down. Space toggles Paused. The arrows and Shift are the player's (PlayerInputOf).
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]);
 
-// The status and help lines, in the loop's text colour.
-void DrawBarrageStatus();
+// The status and help lines, in the loop's text colour; `place` is the library's "12/73",
+// empty for one file; `frame` the frame shown, numbered as capture numbers it; `mode` a word
+// for rewind or slow motion, or "".
+void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode);
 // The error line, if any, drawn over everything else.
 void DrawBarrageError();

@@ -1,12 +1,6 @@
 // The library on the barrage's shelf and the flip from one file to the next.
 #include "barrage/barrage_library.h"
 
-#include <memory>
-#include <utility>
-
-#include "barrage/barrage_program.h"
-#include "barrage/barrage_state.h"
-#include "barrage/pattern_watch.h"
 
 BarrageShelf Shelf;
 
@@ -20,22 +14,13 @@ std::string FirstPatternPath(const std::string& patternPath) {
   return Shelf.library.paths.empty() ? patternPath : Shelf.library.paths.front();
 }
 
-void FlipBarrage(int step) {
+WatchResult FlipShelf(int step, Document& loaded, std::string& error) {
   const std::size_t count = Shelf.library.paths.size();
-  if (count == 0) return;
+  if (count == 0) return WatchResult::Unchanged;
   const auto n = static_cast<long long>(count);
   Shelf.place = static_cast<std::size_t>(((static_cast<long long>(Shelf.place) + step) % n + n) % n);
   StartWatching(Shelf.library.paths[Shelf.place]);
-  Document loaded;
-  std::string error;
-  if (LoadWatchedPattern(loaded, error) == WatchResult::Loaded) {
-    ClearShownError();
-    ReplaceBarrage(std::move(loaded));
-  } else {
-    // The last file's barrage would be taken for this one's: the field stays empty.
-    ReplaceBarrage(Document{});
-    ShowError(error);
-  }
+  return LoadWatchedPattern(loaded, error);
 }
 
 std::string ShelfPlace() {

@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <string>
 
+#include "barrage/pattern_watch.h"
+#include "bulletml/document.h"
 #include "library/pattern_library.h"
-
-constexpr int KeyPageUp = 0xC9;
-constexpr int KeyPageDown = 0xD1;
 
 // The library the window flips through; empty while the window runs one file.
 struct BarrageShelf {
@@ -28,10 +27,10 @@ bool OpenShelf(const std::vector<std::string>& arguments, std::string& error);
 std::string FirstPatternPath(const std::string& patternPath);
 
 // Moves `step` files on (1: Page Down, -1: Page Up), wrapping round, watches that file and
-// puts it in place of the running barrage from its first frame; a file that does not
-// load leaves the field empty and shows its error until it is saved whole or flipped past.
-// Rank, speed scale, target, seed and pause carry over. Nothing happens without a library.
-void FlipBarrage(int step);
+// loads it: Loaded with the document, or Failed with its error. The loop puts it in place
+// of the running barrage; a file that does not load leaves the field empty and shows its
+// error until it is saved whole or flipped past. Unchanged without a library.
+WatchResult FlipShelf(int step, Document& loaded, std::string& error);
 
 // "12/73" for the file on screen; empty without a library.
 std::string ShelfPlace();

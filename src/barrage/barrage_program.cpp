@@ -10,6 +10,7 @@
 
 #include "barrage/barrage_controls.h"
 #include "barrage/barrage_library.h"
+#include "barrage/barrage_practice.h"
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "barrage/pattern_watch.h"
@@ -22,6 +23,8 @@
 
 namespace {
 constexpr int SheetTileSize = 24;
+// --from plays this many frames between two looks at the window's messages.
+constexpr std::int64_t FromStretchFrames = 600;
 
 // Brings up the platform and the pool; false when the platform did not come up.
 bool StartUp(const ProgramOptions& options) {
@@ -54,9 +57,73 @@ void TakeWatchResult(WatchResult result, Document& loaded, const std::string& er
   if (result == WatchResult::Loaded) {
     ClearShownError();
     ReplaceBarrage(std::move(loaded));
+    // A rewind cannot bring the old document back: the file now holds the new one.
+    Practice.floorPending = true;
   } else if (result == WatchResult::Failed) {
     ShowError(error);
   }
+}
+// The keys a frame plays: the practice keys act on the session, not in it.
+KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]) {
+  std::uint8_t played[KeyStateCount];
+  std::copy(keys, keys + KeyStateCount, played);
+  played[KeyBackspace] = 0;
+  played[KeyBracketLeft] = 0;
+  played[KeyBracketRight] = 0;
+  return BitsOfKeys(played);
+}
+
+// One frame's keys played: settings, restart, flip and the status (when shown), then the
+// player and the barrage's frame, drawn or not.
+void PlayKeys(KeyBits bits, bool shown) {
+  KeysOfBits(bits, BarrageKeys);
+  const bool wasPaused = Barrage.paused;
+  const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
+  if (requests.restart) RestartBarrage();
+  if (requests.flip != 0) {
+    Document loaded;
+    std::string error;
+    const WatchResult result = FlipShelf(requests.flip, loaded, error);
+    if (result == WatchResult::Loaded) {
+      ClearShownError();
+      ReplaceBarrage(std::move(loaded));
+      Practice.floorPending = true;
+    } else if (result == WatchResult::Failed) {
+      // The last file's barrage would be taken for this one's: the field stays empty.
+      ReplaceBarrage(Document{});
+      ShowError(error);
+      Practice.floorPending = true;
+    }
+  }
+  Barrage.playedFrames += 1;
+  // A paused frame shows the picture of the frame that paused, and says so: capture's
+  // frame of that number is the same picture.
+  if (!wasPaused || !Barrage.paused || requests.step) Barrage.shownFrame = Barrage.playedFrames;
+  if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
+  BulletsDrawn = shown;
+  if (!Barrage.paused || requests.step) {
+    AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
+  } else if (shown) {
+    DrawPausedTasks();
+  }
+  BulletsDrawn = true;
+  std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
+}
+
+// The session's next frame: played, kept and recorded.
+void PlayFrame(KeyBits bits, bool shown) {
+  PlayKeys(bits, shown);
+  NotePlayedFrame(bits);
+  RecordPlayedFrame(Practice.frame, BarrageKeys);
+}
+
+// The frame the session stands at, shown again without running (rewind, slow motion).
+void DrawShownFrame() {
+  DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
+  DrawPausedTasks();
+  DrawPlayer(Barrage.player);
+  DrawPlayerStatus(Barrage.player, HudColor);
+  DrawBarrageError();
 }
 }  // namespace
 
@@ -99,6 +166,7 @@ void StartBarrage(const ProgramOptions& options) {
   StartWatching(FirstPatternPath(options.patternPath));
   Document loaded;
   TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
+  StartPractice(options.capturePath.empty());
 }
 
 void AdvanceBarrage() {
@@ -120,33 +188,70 @@ bool DrawBarrageFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
   // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs or draws anything.
-  std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
-  if (ReadSessionKeys(BarrageKeys) != 0) return false;
-  if (BarrageKeys[KeyEscape] != 0) return false;
-  // 3. A saved pattern file replaces the barrage.
+  std::uint8_t keys[KeyStateCount];
+  bool keyboardMoves = false;
+  if (ReadPlayKeys(keys, keyboardMoves) != 0) return false;
+  if (keys[KeyEscape] != 0) return false;
+  // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
+  const PracticeRequests practice = RunPracticeKeys(keys);
+  if (practice.rewind || practice.jump < 0 || practice.hold) {
+    if (practice.hold) {
+      // A held frame plays none of a replayed log.
+      ShiftReplay(-1);
+    } else {
+      const std::int64_t before = Practice.frame;
+      RewindTo(before - (practice.rewind ? 1 : JumpFrames));
+      // A replay follows the keyboard back; a log's own Backspace or [ reads on, as capture does.
+      if (keyboardMoves) ShiftReplay(-(before - Practice.frame) - 1);
+    }
+    DrawShownFrame();
+    return true;
+  }
+  // 4. A saved pattern file replaces the barrage.
   {
     Document loaded;
     std::string error;
     TakeWatchResult(PollWatchedPattern(loaded, error), loaded, error);
   }
-  // 4. The keys tune the settings, restart, pause or step; the text is drawn.
-  const BarrageRequests requests = RunBarrageControls(BarrageKeys, PreviousBarrageKeys);
-  if (requests.restart) RestartBarrage();
-  if (requests.flip != 0) FlipBarrage(requests.flip);
-  DrawBarrageStatus();
-  // 5. The player moves, then the barrage's frame: the meter, the emitter's runners, then
-  //    every bullet, oldest first, each tested against the player as it moves. Paused, the
-  //    player stands too. The player is drawn over the bullets, with this frame's counts.
-  if (!Barrage.paused || requests.step) {
-    AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
+  // 5. The keys tune the settings, restart, pause or step; the text is drawn. The player
+  //    moves, then the barrage's frame: the meter, the emitter's runners, then every bullet,
+  //    oldest first, each tested against the player as it moves. Paused, the player stands
+  //    too. ] plays 5 s on unseen and shows the last of them.
+  if (practice.jump > 0) {
+    // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
+    if (keyboardMoves) ShiftReplay(-1);
+    JumpForward(JumpFrames, keyboardMoves, true);
   } else {
-    DrawPausedTasks();
+    PlayFrame(PlayedBitsOf(keys), true);
   }
+  // 6. The player over the bullets, with this frame's counts; an error stays readable over
+  //    the bullets.
   DrawPlayer(Barrage.player);
   DrawPlayerStatus(Barrage.player, HudColor);
-  // 6. An error stays readable over the bullets.
   DrawBarrageError();
   return true;
+}
+
+void JumpForward(std::int64_t frames, bool replayed, bool showLast) {
+  for (std::int64_t i = 0; i < frames; ++i) {
+    std::uint8_t keys[KeyStateCount] = {};
+    if (replayed) NextReplayedKeys(keys);
+    PlayFrame(PlayedBitsOf(keys), showLast && i == frames - 1);
+  }
+}
+
+void RewindTo(std::int64_t frame) {
+  const std::int64_t target = std::max(std::min(frame, Practice.frame), Practice.floor);
+  const std::int64_t from = RestoreNearest(target);
+  if (from < 0) return;
+  KeysOfBits(PlayedBits(from), PreviousBarrageKeys);
+  for (std::int64_t f = from + 1; f <= target; ++f) {
+    PlayKeys(PlayedBits(f), false);
+    // The next rewound frames are these: each then costs one restore.
+    if (f < target && target - f <= RewindCacheFrames) CacheFrame(f);
+  }
+  CutPractice(target);
+  DropRecordedFrames(target);
 }
 
 bool RunBarrageFrame() {
@@ -166,7 +271,16 @@ int RunBarrageProgram(const ProgramOptions& options) {
   }
   if (!StartUp(options)) return -1;
   StartBarrage(options);
-  if (PumpMessages() == 0) {
+  bool open = PumpMessages() == 0;
+  // --from: the frames before it are played unseen, with the replayed log's keys, in
+  // stretches with the window's messages between them, so that closing it still works.
+  for (std::int64_t played = 0; open && played < options.fromFrame - 1;) {
+    const std::int64_t stretch = std::min(FromStretchFrames, options.fromFrame - 1 - played);
+    JumpForward(stretch, true, false);
+    played += stretch;
+    open = PumpMessages() == 0;
+  }
+  if (open) {
     while (RunBarrageFrame()) {
     }
   }

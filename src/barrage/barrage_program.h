@@ -2,6 +2,7 @@
 // the platform presents to), reloaded whenever the file is saved.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "bulletml/document.h"
@@ -28,6 +29,14 @@ void StartBarrage(const ProgramOptions& options);
 // the barrage's frame (or the paused picture), text. False, having drawn nothing more
 // than the clear, when Escape ends the loop.
 bool DrawBarrageFrame();
+
+// Plays `frames` frames unseen (the last one drawn when showLast) as the session's next:
+// with the replayed log's keys when `replayed`, else with every key up. ] and --from.
+void JumpForward(std::int64_t frames, bool replayed, bool showLast);
+
+// Puts the session back to `frame` (not before its start, flip or reload), as it stood when
+// that frame was played; what came after is dropped. Backspace and [.
+void RewindTo(std::int64_t frame);
 
 // One iteration: DrawBarrageFrame, present, pump. False when the loop ends.
 bool RunBarrageFrame();

@@ -24,6 +24,8 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     0,
+                    0,
+                    0,
                     false,
                     false};
 }

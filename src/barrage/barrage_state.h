@@ -50,6 +50,8 @@ struct BarrageRun {
   std::int64_t topsStartFrame;  // the frame the top actions start next; 0 while they run
   std::int32_t runningTops;     // top runners still running
   std::int64_t refusedShots;    // shots a full pool refused since the last restart
+  std::int64_t playedFrames;    // frames the session played as it now stands, paused ones included
+  std::int64_t shownFrame;      // the frame whose picture shows: while paused, the one that paused
   bool paused;
   bool targetRead;  // some runner aimed at the target since the last restart
 };

@@ -86,9 +86,11 @@ void UpdateBarrageBullet(Task* task) {
     task->update = ReleaseTask;
     return;
   }
-  DrawBarrageBullet(task);
+  if (BulletsDrawn) DrawBarrageBullet(task);
   if (OutsideCullBox(m.x, m.y)) task->update = ReleaseTask;
 }
+
+bool BulletsDrawn = true;
 
 void DrawBarrageBullet(Task* task) {
   const BarrageBulletData* b = BarrageBulletOf(task);

@@ -42,6 +42,9 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
 // The bullet's routine: its runner's frame, then move, the player's test (a hit removes it
 // before it is drawn), draw turned along the motion, cull.
 void UpdateBarrageBullet(Task* task);
+// False while frames are played without being shown (a jump, a rewind's replay): the
+// bullets then move and hit without being drawn.
+extern bool BulletsDrawn;
 // Draws a bullet where it is, without running it (while paused).
 void DrawBarrageBullet(Task* task);
 

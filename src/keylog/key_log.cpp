@@ -19,10 +19,14 @@ struct KeyName {
 constexpr KeyName KeyNames[] = {
     {"a", 0x1E},    {"z", 0x2C},      {"s", 0x1F},    {"x", 0x2D},     {"r", 0x13},  {"space", 0x39},
     {"period", 0x34}, {"left", 0xCB}, {"right", 0xCD}, {"up", 0xC8}, {"down", 0xD0}, {"shift", 0x2A},
-    {"pageup", 0xC9}, {"pagedown", 0xD1},
+    {"pageup", 0xC9}, {"pagedown", 0xD1}, {"backspace", 0x0E}, {"bracketleft", 0x1A}, {"bracketright", 0x1B},
+    {"tab", 0x0F},
 };
+static_assert(std::size(KeyNames) <= sizeof(KeyBits) * 8);
 
-constexpr const char* KeyList = "a, z, s, x, r, space, period, left, right, up, down, shift, pageup, pagedown";
+constexpr const char* KeyList =
+    "a, z, s, x, r, space, period, left, right, up, down, shift, pageup, pagedown, backspace, bracketleft, "
+    "bracketright, tab";
 
 // The right Shift is recorded as the left one: both mean focus, and a log names one key.
 constexpr std::uint8_t RightShiftCode = 0x36;
@@ -154,6 +158,44 @@ void ReplayKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStat
     }
   }
   std::memcpy(keys, replay.held, KeyStateCount);
+}
+
+void SeekKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStateCount]) {
+  if (replay.log != nullptr) {
+    const std::vector<KeyChange>& changes = replay.log->changes;
+    // Each key alternates down and up, so undoing a change puts back the opposite.
+    while (replay.next > 0 && changes[replay.next - 1].frame > frame) {
+      replay.next -= 1;
+      const KeyChange& change = changes[replay.next];
+      replay.held[change.scanCode] = change.down ? 0 : 1;
+    }
+  }
+  ReplayKeys(replay, frame, keys);
+}
+
+KeyBits BitsOfKeys(const std::uint8_t keys[KeyStateCount]) {
+  KeyBits bits = 0;
+  for (std::size_t i = 0; i < std::size(KeyNames); ++i) {
+    const std::uint8_t code = KeyNames[i].scanCode;
+    if (keys[code] != 0 || (code == LeftShiftCode && keys[RightShiftCode] != 0)) bits |= KeyBits{1} << i;
+  }
+  return bits;
+}
+
+void KeysOfBits(KeyBits bits, std::uint8_t keys[KeyStateCount]) {
+  std::memset(keys, 0, KeyStateCount);
+  for (std::size_t i = 0; i < std::size(KeyNames); ++i) {
+    if ((bits >> i) & 1) keys[KeyNames[i].scanCode] = 1;
+  }
+}
+
+void DropRecordedAfter(KeyRecording& recording, std::int64_t frame) {
+  while (!recording.log.changes.empty() && recording.log.changes.back().frame > frame) {
+    const KeyChange& change = recording.log.changes.back();
+    recording.held[change.scanCode] = change.down ? 0 : 1;
+    recording.log.changes.pop_back();
+  }
+  if (recording.frames > frame) recording.frames = frame;
 }
 
 void RecordKeys(KeyRecording& recording, std::int64_t frame, const std::uint8_t keys[KeyStateCount]) {

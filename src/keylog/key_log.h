@@ -43,6 +43,17 @@ struct KeyReplay {
 // Fills keys with what is held during `frame`.
 void ReplayKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStateCount]);
 
+// Fills keys with what is held during `frame`, which may lie before the frames asked for so
+// far (a rewound session replays its log again from there).
+void SeekKeys(KeyReplay& replay, std::int64_t frame, std::uint8_t keys[KeyStateCount]);
+
+// The keys a log names, one bit each (either Shift as "shift"): a session's keys kept frame
+// by frame in little room.
+using KeyBits = std::uint32_t;
+KeyBits BitsOfKeys(const std::uint8_t keys[KeyStateCount]);
+// Every key up but those the bits hold.
+void KeysOfBits(KeyBits bits, std::uint8_t keys[KeyStateCount]);
+
 // A session's keys as they are played, to be written as a key log.
 struct KeyRecording {
   KeyLog log;
@@ -53,6 +64,10 @@ struct KeyRecording {
 // Once a frame, frames counted from 1: notes every key of the log that went down or up.
 // Keys the log has no name for (Escape among them) are not recorded.
 void RecordKeys(KeyRecording& recording, std::int64_t frame, const std::uint8_t keys[KeyStateCount]);
+
+// Forgets what was recorded after `frame` (the session was rewound to it): the recording
+// goes on from there as if nothing had been played since.
+void DropRecordedAfter(KeyRecording& recording, std::int64_t frame);
 
 // The log as text that ParseKeyLog reads back as the same changes.
 std::string FormatKeyLog(const KeyLog& log);

@@ -1,6 +1,8 @@
 // Replaying and recording the window's keys.
 #include "keylog/key_session.h"
 
+#include <algorithm>
+
 #include "platform/imagefile/image_file.h"
 
 KeySession Session;
@@ -8,6 +10,13 @@ KeySession Session;
 namespace {
 // Escape's scan code: it quits whatever a replayed log holds.
 constexpr int EscapeCode = 0x01;
+// The keys the keyboard keeps while a log replays: quit, rewind, jump, slow motion.
+constexpr int BackspaceCode = 0x0E;
+constexpr int TabCode = 0x0F;
+constexpr int BracketLeftCode = 0x1A;
+constexpr int BracketRightCode = 0x1B;
+// The keys that take a replay over: the arrows and both Shifts.
+constexpr int TakeOverCodes[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2A, 0x36};
 
 // Writes bytes as the file at path, whole or not at all.
 bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
@@ -60,6 +69,48 @@ int ReadSessionKeys(std::uint8_t keys[KeyStateCount]) {
   // The frame Escape ends is never run, so it is not part of what was played.
   if (Session.recording && keys[EscapeCode] == 0) RecordKeys(Session.recorded, Session.frame, keys);
   return 0;
+}
+
+int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves) {
+  const int status = ReadKeyStates(keys);
+  if (status != 0) return status;
+  Session.frame += 1;
+  keyboardMoves = keys[BackspaceCode] != 0 || keys[BracketLeftCode] != 0 || keys[BracketRightCode] != 0;
+  if (!Session.replaying) return 0;
+  for (const int code : TakeOverCodes) {
+    if (keys[code] != 0) {
+      Session.replaying = false;
+      Session.tookOverAt = Session.frame;
+      return 0;
+    }
+  }
+  std::uint8_t kept[KeyStateCount] = {};
+  for (const int code : {EscapeCode, BackspaceCode, TabCode, BracketLeftCode, BracketRightCode}) kept[code] = keys[code];
+  Session.replayFrame += 1;
+  SeekKeys(Session.replay, Session.replayFrame, keys);
+  for (int code = 0; code < KeyStateCount; ++code) keys[code] = keys[code] | kept[code];
+  return 0;
+}
+
+void ShiftReplay(std::int64_t frames) {
+  if (Session.replaying) Session.replayFrame = std::max<std::int64_t>(0, Session.replayFrame + frames);
+}
+
+void NextReplayedKeys(std::uint8_t keys[KeyStateCount]) {
+  if (!Session.replaying) {
+    std::fill(keys, keys + KeyStateCount, 0);
+    return;
+  }
+  Session.replayFrame += 1;
+  SeekKeys(Session.replay, Session.replayFrame, keys);
+}
+
+void RecordPlayedFrame(std::int64_t frame, const std::uint8_t keys[KeyStateCount]) {
+  if (Session.recording) RecordKeys(Session.recorded, frame, keys);
+}
+
+void DropRecordedFrames(std::int64_t frame) {
+  if (Session.recording) DropRecordedAfter(Session.recorded, frame);
 }
 
 bool EndKeySession(std::string& error) {

@@ -18,6 +18,8 @@ struct KeySession {
   std::string recordPath;
   KeyRecording recorded;
   std::int64_t frame = 0;  // frames whose keys were read, counted from 1 as capture counts them
+  std::int64_t replayFrame = 0;  // the log's frame last replayed (ReadPlayKeys)
+  std::int64_t tookOverAt = 0;   // the read whose arrow or Shift ended the replay; 0 for none
 };
 
 extern KeySession Session;
@@ -33,6 +35,23 @@ bool StartKeySession(const std::string& keysPath, const std::string& recordPath,
 // keyboard's Escape, which still quits; recorded when recording. Returns what
 // ReadKeyStates returned.
 int ReadSessionKeys(std::uint8_t keys[KeyStateCount]);
+
+// The barrage's read, once a loop frame in place of ReadSessionKeys, which records nothing
+// itself (the loop records the frames it plays, RecordPlayedFrame). The keyboard; or, while
+// a log replays, the log's next frame with the keyboard's Escape, Backspace, [, ] and Tab
+// added, so that a replay can be quit, rewound, jumped through and slowed. An arrow or
+// Shift held on the keyboard ends the replay for good: from this read on the keyboard plays
+// (taking over). `keyboardMoves` is true when the keyboard, not the log, holds Backspace,
+// [ or ]: only then does the replay follow a rewind or jump (ShiftReplay).
+int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves);
+// Moves the replay's place by `frames` (negative: back), no-op without a replay.
+void ShiftReplay(std::int64_t frames);
+// The log's next frame's keys while replaying, all up otherwise: what a jump forward plays.
+void NextReplayedKeys(std::uint8_t keys[KeyStateCount]);
+// Records one played frame (counted from 1 along the session as it stands), and forgets
+// the frames after `frame` when the session was rewound to it.
+void RecordPlayedFrame(std::int64_t frame, const std::uint8_t keys[KeyStateCount]);
+void DropRecordedFrames(std::int64_t frame);
 
 // After the loop: writes the recording, if any, under a temporary name renamed over the
 // path, so that the path never holds a partial log. False with one line.

@@ -30,8 +30,10 @@ const char* const UsageText =
     "  --frames N            with --capture: write frame N (counted from 1) as a still\n"
     "  --frames A:B          with --capture: write frames A to B as a 60 fps animation\n"
     "  --keys FILE           replay held keys, lines of \"FRAME KEY down|up\" (keys: a z s x r\n"
-    "                        space period left right up down shift pageup pagedown): in\n"
-    "                        capture, or in the window as if typed (Esc still quits)\n"
+    "                        space period left right up down shift pageup pagedown\n"
+    "                        backspace bracketleft bracketright tab): in capture, or in\n"
+    "                        the window as if typed (Esc still quits; an arrow or Shift\n"
+    "                        takes over)\n"
     "  --record FILE         in the window: write the keys played to FILE as such a log\n"
     "                        when the program ends (replay it with --capture ... --keys FILE)\n"
     "  --player              the spirals with the player (a barrage always has it)\n"
@@ -59,6 +61,8 @@ const char* const UsageText =
     "  --jobs N              with --analyze: files analysed at once, 1 to 256 (default: one\n"
     "                        per core)\n"
     "  --csv FILE            with --analyze and a folder: the table as CSV\n"
+    "  --from FRAME          a barrage window starts at FRAME, played unseen up to it as a\n"
+    "                        capture plays it (with --keys, the log's keys)\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
@@ -74,6 +78,9 @@ const char* const UsageText =
     "  Space                 barrage: pause and resume\n"
     "  .                     barrage: one frame while paused\n"
     "  Page Down / Page Up   barrage: the next / previous file of a folder or files named\n"
+    "  Backspace             barrage: rewind at 60 frames a second while held\n"
+    "  [ / ]                 barrage: jump 5 s back / forward\n"
+    "  Tab                   barrage: full, half and quarter speed in turn\n"
     "  Esc                   quit\n"
     "\n"
     "Exit status:\n"
@@ -230,6 +237,10 @@ struct Parser {
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
+    } else if (name == "--from") {
+      const std::optional<std::int64_t> frame = ParseInteger(value, 1, MaxCaptureFrame);
+      if (!frame) return Fail("invalid frame '" + std::string(value) + "' for --from (1 to 10000000)");
+      o.fromFrame = *frame;
     } else if (name == "--hitbox") {
       return Real(name, value, 0.0, MaxContactRadius, o.hitbox);
     } else if (name == "--bullet-radius") {
@@ -249,6 +260,9 @@ struct Parser {
   bool Consistent() {
     const ProgramOptions& o = result.options;
     const bool capture = !o.capturePath.empty();
+    if (o.fromFrame != 0 && (o.analyze || capture || o.patternPath.empty())) {
+      return Fail("--from starts a barrage window at a frame (a capture takes --frames)");
+    }
     if (o.analyze) return ConsistentAnalysis();
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
       return Fail("--budget, --witness, --json and --report need --analyze");
@@ -312,7 +326,7 @@ bool Parser::ConsistentAnalysis() {
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
                             "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
-                            "--witness-at", "--json", "--report", "--ranks", "--jobs", "--csv"}) {
+                            "--witness-at", "--json", "--report", "--ranks", "--jobs", "--csv", "--from"}) {
     if (name == known) return true;
   }
   return false;

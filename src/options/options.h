@@ -41,6 +41,7 @@ struct ProgramOptions {
   bool animation = false;  // --frames A:B rather than --frames N
   std::string keysPath;    // held keys to replay, "FRAME KEY down|up" a line, in capture or the window
   std::string recordPath;  // the window's keys written as such a log when the program ends
+  std::int64_t fromFrame = 0;  // --from: a barrage window starts at this frame; 0 at the first
 
   // The player: always in a barrage, in the spirals only with --player; radii in pixels,
   // unset means the defaults (hitbox 2, bullets 4).

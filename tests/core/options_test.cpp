@@ -73,6 +73,13 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_FALSE(p.options.bulletRadius.has_value());
   EXPECT_FALSE(Parse({}).options.player);
 
+  // A barrage window started at a frame, with or without a log to replay up to it.
+  p = Parse({"--from", "10000000", "--keys", "k.txt", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.fromFrame, 10000000);
+  EXPECT_EQ(Parse({"--from=1", "a.xml"}).options.fromFrame, 1);
+  EXPECT_EQ(Parse({"a.xml"}).options.fromFrame, 0);
+
   // The analysis and its outputs; --frames N without --capture, and the radii, go with it.
   p = Parse({"--analyze", "--frames", "36000", "--budget=2.5", "--witness", "w.keys", "--json", "a.json", "--report",
              "a.png", "--hitbox", "1", "a.xml"});
@@ -211,6 +218,13 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--analyze", "--witness-at", "clearance"}, "--witness-at needs --witness"},
       {{"--witness-at", "clearance"}, "--witness-at needs --analyze"},
       {{"a.xml", "--budget", "5"}, "need --analyze"},
+      {{"--from", "0", "a.xml"}, "'0' for --from (1 to 10000000)"},
+      {{"--from", "10000001", "a.xml"}, "'10000001' for --from"},
+      {{"--from", "-5", "a.xml"}, "'-5' for --from"},
+      {{"--from", "a.xml"}, "'a.xml' for --from"},
+      {{"--from", "9"}, "--from starts a barrage window"},
+      {{"--from", "9", "--capture", "o.png", "--frames", "9", "a.xml"}, "a capture takes --frames"},
+      {{"--from", "9", "--analyze", "a.xml"}, "--from starts a barrage window"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = Parse(c.words);
