@@ -37,7 +37,8 @@ def hold_cell(hold):
         return "—"
     if hold["frames"] <= 0:
         return "none"
-    return str(hold["frames"]) if hold["proven"] else "≥ %d" % hold["frames"]
+    # The search's figure and the top of the range (60) are lower bounds.
+    return str(hold["frames"]) if hold["proven"] and hold["frames"] < 60 else "≥ %d" % hold["frames"]
 
 
 def verdict_cells(row):

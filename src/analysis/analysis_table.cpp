@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/analysis_program.h"
+#include "analysis/longest_hold.h"
 #include "options/options.h"
 
 namespace {
@@ -28,7 +29,9 @@ std::string ClearanceCell(const ClearanceAnswer& clearance) {
 std::string HoldCell(const HoldAnswer& hold) {
   if (!hold.measured) return NotMeasured;
   if (hold.frames <= 0) return "none";
-  return hold.proven ? std::to_string(hold.frames) : "at least " + std::to_string(hold.frames);
+  // The search's figure and the top of the range are lower bounds only.
+  const bool least = !hold.proven || hold.frames >= MaxHold;
+  return least ? "at least " + std::to_string(hold.frames) : std::to_string(hold.frames);
 }
 
 const char* VerdictWord(Verdict verdict) {

@@ -48,6 +48,11 @@ TEST(AnalysisTable, CellsSayWhatIsMeasuredAndHowSure) {
   EXPECT_EQ(AnswerCells(held)[3], "at least 12");
   held.hold.proven = true;
   EXPECT_EQ(AnswerCells(held)[3], "12");
+  // 60 frames is the top of the range tried: a player may hold longer still.
+  held.hold.frames = 60;
+  EXPECT_EQ(AnswerCells(held)[3], "at least 60");
+  held.hold.frames = 59;
+  EXPECT_EQ(AnswerCells(held)[3], "59");
   held.hold.frames = 0;
   EXPECT_EQ(AnswerCells(held)[3], "none");
   // Once measured, the tightest frame is where the set closes one step above the clearance,
