@@ -35,6 +35,14 @@ def wait_for(condition, timeout=WAIT, message="condition", interval=0.02):
         time.sleep(interval)
 
 
+def wait_until(condition, timeout):
+    """Like wait_for, but returns None instead of failing when the time is up."""
+    try:
+        return wait_for(condition, timeout)
+    except HarnessError:
+        return None
+
+
 def end_with_escape(program):
     """Holds Escape until the program is gone (a quick tap could fall between two key reads)."""
     program.key_down("Escape")
@@ -272,9 +280,25 @@ class Session:
         if self.window_manager:
             self._write_openbox_config()
             self._spawn(["openbox", "--sm-disable"])
-            wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                     message="openbox to manage the display")
+            self._wait_window_manager()
         self.x("setxkbmap", "us")
+
+    def _wait_window_manager(self):
+        """Waits until openbox answers requests, not merely until it has claimed the display.
+        Openbox names itself on the root window early in its start-up, and what reaches it between
+        then and its event loop (a new window's map request, a keyboard map change) can sit unread
+        in its own queue until some later event arrives: a window mapped then stays unmapped for
+        good. So the session asks for one desktop, again and again, until the answer shows; each
+        request is a fresh event that also wakes openbox to whatever waited before it."""
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                 message="openbox to manage the display")
+
+        def answered():
+            self.x("xdotool", "set_num_desktops", "1")
+            return wait_until(lambda: self.x("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", check=False)
+                              .strip().endswith("= 1"), 0.5)
+
+        wait_for(answered, message="openbox to answer a request for one desktop", interval=0.0)
 
     def _write_openbox_config(self):
         # Openbox's default settings, except that minimising and restoring are not animated:
