@@ -62,8 +62,8 @@ class FrameRate(unittest.TestCase):
                   f"the machine may have withheld: {shown_excuse:.2f} while shown, {present_excuse:.2f} while "
                   f"presented", file=sys.stderr)
             # One late frame at a window's first reading moves a single value by a few tenths.
-            # On an idle machine the excuse is a few hundredths; on a busy one it covers only the
-            # frames lost while the program or the X server waited for a processor.
+            # The excuse is what the kernel counted, so a quiet machine keeps the bounds as they
+            # were; on this shared one at load 4 to 5 it came to 3 to 26 frames a second.
             median = sorted(shown)[len(shown) // 2]
             self.assertTrue(58.5 - shown_excuse <= median <= 61.5, f"FPS shown {shown}")
             self.assertTrue(58.5 - present_excuse <= rate <= 61.5, f"{rate:.2f} frames per second reached the X server")
