@@ -9,7 +9,7 @@ import struct
 import time
 import zlib
 
-from harness import WAIT, Program, wait_for
+from harness import WAIT, Program, parse_xwd, wait_for
 
 WHITE = 0xFFFFFF
 BLACK = 0x000000
@@ -105,11 +105,55 @@ def wait_still(program, box, message, timeout=2 * WAIT):
 
 def screenshots_over(program, seconds, least=3):
     """Screenshots taken one after another for at least `seconds` (and at least `least` of
-    them): the span over which something must stay the same."""
+    them): the span over which something must stay the same while the program draws nothing,
+    as when it is frozen. Where it runs, screenshots_over_frames measures the span in frames."""
     shots, end = [], time.monotonic() + seconds
     while len(shots) < least or time.monotonic() < end:
         shots.append(program.screenshot())
     return shots
+
+
+def screenshots_over_frames(program, frames, least=3):
+    """Screenshots taken one after another until the window has presented `frames` frames (and
+    at least `least` of them): a span of the program's own time, the same on a busy machine."""
+    shots = []
+    with program.frame_watch() as watch:
+        def done():
+            if not program.running():
+                raise AssertionError(f"program exited with {program.process.returncode}:\n{program.log()}")
+            shots.append(program.screenshot())
+            return len(shots) >= least and watch.count() >= frames
+
+        wait_for(done, WAIT + frames / 10, f"{frames} frames", interval=0.0)
+    return shots
+
+
+def wait_paused(program, box, message, view=None):
+    """Waits for two screenshots in a row that show the box the same although the window
+    presented frames between them, and returns the second: the picture holds while frames run.
+    `view`, if given, takes a screenshot to what must hold instead of the box."""
+    view = view or (lambda shot: box_pixels(shot, box))
+
+    def capture(watch):
+        # Frames counted before a capture and after the one before it were presented between the two.
+        before = watch.count()
+        data = program.session.x_bytes("xwd", "-silent", "-id", str(program.window))
+        after = watch.count()
+        return parse_xwd(data), before, after
+
+    with program.frame_watch() as watch:
+        previous = list(capture(watch))
+
+        def held():
+            if not program.running():
+                raise AssertionError(f"program exited with {program.process.returncode}:\n{program.log()}")
+            shot, before, after = capture(watch)
+            between = before - previous[2]
+            earlier = previous[0]
+            previous[:] = [shot, before, after]
+            return shot if between >= 2 and view(shot) == view(earlier) else None
+
+        return wait_for(held, WAIT, message, interval=0.0)
 
 
 # --- the sprite sheet ----------------------------------------------------------------------

@@ -1,5 +1,7 @@
 """Counts the frames the program presents, as the X server sees them: a DAMAGE extension
-watch on the window reports each image put into it with the server's own timestamp.
+watch on the window reports each image put into it with the server's own timestamp. Tests
+also count frames to know that the program has read the keys sent before (see
+Program.wait_frames in harness.py).
 Python's ctypes over libX11 and libXdamage, both installed with SDL2."""
 
 import ctypes
@@ -18,8 +20,7 @@ class _Event(ctypes.Structure):
                 ("pad", ctypes.c_long * 24)]
 
 
-def present_times(display_name, window, seconds):
-    """Server timestamps (ms) of the updates of `window` during the next `seconds`."""
+def _libraries():
     x11 = ctypes.CDLL("libX11.so.6")
     damage_lib = ctypes.CDLL("libXdamage.so.1")
     x11.XOpenDisplay.restype = ctypes.c_void_p
@@ -32,26 +33,64 @@ def present_times(display_name, window, seconds):
                                                  ctypes.POINTER(ctypes.c_int)]
     damage_lib.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
     damage_lib.XDamageCreate.restype = ctypes.c_ulong
-    display = x11.XOpenDisplay(display_name.encode())
-    if not display:
-        raise HarnessError(f"cannot open display {display_name}")
-    try:
-        event_base, error_base = ctypes.c_int(), ctypes.c_int()
-        if not damage_lib.XDamageQueryExtension(display, ctypes.byref(event_base), ctypes.byref(error_base)):
-            raise HarnessError("the X server has no DAMAGE extension")
-        damage_lib.XDamageCreate(display, window, _REPORT_RAW_RECTANGLES)
-        x11.XSync(display, 0)
-        times, event, end = [], _Event(), time.monotonic() + seconds
+    return x11, damage_lib
+
+
+class FrameWatch:
+    """Counts the frames put into a window from the moment it is made: `with FrameWatch(...)
+    as watch:` then `watch.count()`. The watch is in place once the constructor returns, so
+    every frame counted reached the X server after that."""
+
+    def __init__(self, display_name, window):
+        self.x11, damage_lib = _libraries()
+        self.display = self.x11.XOpenDisplay(display_name.encode())
+        if not self.display:
+            raise HarnessError(f"cannot open display {display_name}")
+        try:
+            event_base, error_base = ctypes.c_int(), ctypes.c_int()
+            if not damage_lib.XDamageQueryExtension(self.display, ctypes.byref(event_base),
+                                                    ctypes.byref(error_base)):
+                raise HarnessError("the X server has no DAMAGE extension")
+            self.event_type = event_base.value
+            damage_lib.XDamageCreate(self.display, window, _REPORT_RAW_RECTANGLES)
+            self.x11.XSync(self.display, 0)
+        except BaseException:
+            self.close()
+            raise
+        self.times, self.event = [], _Event()
+
+    def count(self):
+        """The frames put into the window so far, up to this moment: the round trip first makes
+        the server send every report of a frame it has taken before this call."""
+        self.x11.XSync(self.display, 0)
+        while self.x11.XPending(self.display):
+            self.x11.XNextEvent(self.display, ctypes.byref(self.event))
+            # One put of the whole frame is one rectangle; `more` marks further ones of the same.
+            if self.event.type == self.event_type and not self.event.more:
+                self.times.append(self.event.timestamp)
+        return len(self.times)
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+        return False
+
+
+def present_times(display_name, window, seconds):
+    """Server timestamps (ms) of the updates of `window` during the next `seconds`."""
+    with FrameWatch(display_name, window) as watch:
+        end = time.monotonic() + seconds
         while time.monotonic() < end:
-            while x11.XPending(display):
-                x11.XNextEvent(display, ctypes.byref(event))
-                # One put of the whole frame is one rectangle; `more` marks further ones of the same.
-                if event.type == event_base.value and not event.more:
-                    times.append(event.timestamp)
+            watch.count()
             time.sleep(0.005)  # the timestamps come from the server, so polling late loses nothing
-        return times
-    finally:
-        x11.XCloseDisplay(display)
+        return watch.times
 
 
 def present_rate(display_name, window, seconds):

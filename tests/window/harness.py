@@ -4,6 +4,7 @@ with keys, screenshots, window geometry, CPU use and window-manager actions for 
 Every wait polls a condition until a generous time-out; nothing relies on a fixed sleep.
 Python 3 standard library only."""
 
+import array
 import ctypes
 import os
 import re
@@ -11,6 +12,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -33,6 +35,14 @@ def wait_for(condition, timeout=WAIT, message="condition", interval=0.02):
         if time.monotonic() >= deadline:
             raise HarnessError(f"timed out after {timeout:.0f} s waiting for {message}")
         time.sleep(interval)
+
+
+def wait_until(condition, timeout):
+    """Like wait_for, but returns None instead of failing when the time is up."""
+    try:
+        return wait_for(condition, timeout)
+    except HarnessError:
+        return None
 
 
 def end_with_escape(program):
@@ -87,10 +97,20 @@ def parse_xwd(data):
 
     shifts = [(red_mask, shift(red_mask)), (green_mask, shift(green_mask)), (blue_mask, shift(blue_mask))]
     pixels = []
+    # The usual layout (32-bit pixels in this machine's order, 8 bits a colour) is read a row
+    # at a time: a screenshot then takes milliseconds rather than most of a second, so waits
+    # that poll screenshots look often enough on a busy machine too.
+    native = (step == 4 and array.array("I").itemsize == 4 and order == sys.byteorder and
+              (red_mask, green_mask, blue_mask) == (0xFF0000, 0x00FF00, 0x0000FF))
     for y in range(height):
         row = data[offset + y * bytes_per_line: offset + y * bytes_per_line + width * step]
         if len(row) < width * step:
             raise HarnessError("xwd output truncated")
+        if native:
+            words = array.array("I")
+            words.frombytes(row)
+            pixels.extend(value & 0xFFFFFF for value in words)
+            continue
         for x in range(0, width * step, step):
             value = int.from_bytes(row[x:x + step], order)
             r, g, b = (((value & mask) >> s) & 0xFF for mask, s in shifts)
@@ -144,7 +164,30 @@ class Program:
     def signal(self, number):
         self.process.send_signal(number)
 
-    # Keys go through XTEST to the focused window, as a person would press them.
+    def frame_watch(self):
+        """Counts the frames this window presents from now on (frames.FrameWatch)."""
+        from frames import FrameWatch  # frames.py takes HarnessError from here
+        return FrameWatch(self.session.env["DISPLAY"], self.window)
+
+    def wait_frames(self, count=2, timeout=WAIT):
+        """Waits until the window has presented `count` more frames. The program reads the keys
+        once a frame, before drawing it, and presents each frame only after the one before has
+        reached the X server; so the second frame presented after a key was sent has read it.
+        Only a window in front presents frames."""
+        with self.frame_watch() as watch:
+            def presented():
+                if not self.running():
+                    raise HarnessError(f"program exited with {self.process.returncode} while frames were "
+                                       f"awaited:\n{self.log()}")
+                return watch.count() >= count
+
+            wait_for(presented, timeout, f"{count} frames from the program")
+
+    # Keys go through XTEST to the focused window, as a person would press them. key_down and
+    # key_up return at once; hold, release and press return once the program has read the
+    # change, which is what a test needs before it sends the next key or looks for an effect
+    # that must not happen: a press and a release that reach the program between two of its
+    # key reads are never seen.
     def key_down(self, key):
         self.session.x("xdotool", "keydown", key)
 
@@ -153,6 +196,24 @@ class Program:
 
     def tap(self, key):
         self.session.x("xdotool", "key", key)
+
+    def hold(self, *keys):
+        """Presses the keys and returns once the program has read them held."""
+        for key in keys:
+            self.key_down(key)
+        self.wait_frames()
+
+    def release(self, *keys):
+        """Lets the keys go and returns once the program has read them released."""
+        for key in keys:
+            self.key_up(key)
+        self.wait_frames()
+
+    def press(self, *keys):
+        """One press of the keys together that the program sees exactly once: held until read,
+        then released until read."""
+        self.hold(*keys)
+        self.release(*keys)
 
     def activate(self):
         """Gives the window the input focus through the window manager."""
@@ -272,9 +333,25 @@ class Session:
         if self.window_manager:
             self._write_openbox_config()
             self._spawn(["openbox", "--sm-disable"])
-            wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
-                     message="openbox to manage the display")
+            self._wait_window_manager()
         self.x("setxkbmap", "us")
+
+    def _wait_window_manager(self):
+        """Waits until openbox answers requests, not merely until it has claimed the display.
+        Openbox names itself on the root window early in its start-up, and what reaches it between
+        then and its event loop (a new window's map request, a keyboard map change) can sit unread
+        in its own queue until some later event arrives: a window mapped then stays unmapped for
+        good. So the session asks for one desktop, again and again, until the answer shows; each
+        request is a fresh event that also wakes openbox to whatever waited before it."""
+        wait_for(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
+                 message="openbox to manage the display")
+
+        def answered():
+            self.x("xdotool", "set_num_desktops", "1")
+            return wait_until(lambda: self.x("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", check=False)
+                              .strip().endswith("= 1"), 0.5)
+
+        wait_for(answered, message="openbox to answer a request for one desktop", interval=0.0)
 
     def _write_openbox_config(self):
         # Openbox's default settings, except that minimising and restoring are not animated:

@@ -133,38 +133,24 @@ class Barrage(unittest.TestCase):
                 checks.wait_screenshot(program, lambda s: lit(s, RIGHT_OF_EMITTER) == 0, "R to clear the stream")
             finally:
                 program.key_up("r")
+            program.wait_frames()
 
-            # Space: the field stops; two screenshots in a row are the same.
+            # Space: the field stops; two screenshots in a row, frames apart, are the same.
             checks.wait_screenshot(program, lambda s: lit(s, RIGHT_OF_EMITTER) > 0, "the stream to come back")
-            program.key_down("space")
-            time.sleep(0.2)  # held across several key reads
-            program.key_up("space")
-            previous = [program.screenshot()]
-
-            def frozen():
-                shot = program.screenshot()
-                same = box_pixels(shot, checks.INSIDE_FIELD) == box_pixels(previous[0], checks.INSIDE_FIELD)
-                previous[0] = shot
-                return shot if same else None
-
-            paused = wait_for(frozen, WAIT, "Space to pause the field")
-            time.sleep(0.5)  # a pause must hold: half a second later the field is unchanged
-            self.assertTrue(box_pixels(program.screenshot(), checks.INSIDE_FIELD) ==
+            program.press("space")
+            paused = checks.wait_paused(program, checks.INSIDE_FIELD, "Space to pause the field")
+            # A pause must hold: half a second of frames later the field is unchanged.
+            self.assertTrue(box_pixels(checks.screenshots_over_frames(program, 30)[-1], checks.INSIDE_FIELD) ==
                             box_pixels(paused, checks.INSIDE_FIELD), "the field moved while paused")
 
             # ".": one frame on, then still again.
-            program.key_down("period")
-            time.sleep(0.2)
-            program.key_up("period")
+            program.press("period")
             stepped = checks.wait_changed(program, checks.INSIDE_FIELD, box_pixels(paused, checks.INSIDE_FIELD),
                                           "'.' to step one frame")
-            time.sleep(0.3)
-            self.assertTrue(box_pixels(program.screenshot(), checks.INSIDE_FIELD) ==
+            self.assertTrue(box_pixels(checks.screenshots_over_frames(program, 18)[-1], checks.INSIDE_FIELD) ==
                             box_pixels(stepped, checks.INSIDE_FIELD), "one step only")
 
-            program.key_down("space")
-            time.sleep(0.2)
-            program.key_up("space")
+            program.press("space")
             checks.wait_changed(program, checks.INSIDE_FIELD, box_pixels(stepped, checks.INSIDE_FIELD),
                                 "Space to resume")
             self.assertEqual(end_with_escape(program), 0, program.log())

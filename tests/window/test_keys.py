@@ -5,8 +5,8 @@ S raises it again, and other keys change neither value."""
 import unittest
 
 import checks
-from checks import ANGLE_LINE, INSIDE_FIELD, SPEED_LINE
-from harness import Session, WAIT, end_with_escape, wait_for
+from checks import ANGLE_LINE, SPEED_LINE
+from harness import Session, end_with_escape
 
 VALUE_X = 80 + 4 * 16 + 8  # four double-byte characters of label and a space precede each value
 
@@ -18,16 +18,19 @@ def cell(shot, index, y):
 
 
 def held(program, keys):
-    """Holds the keys for the duration of a with-block and always lets them go."""
+    """Holds the keys for the duration of a with-block and always lets them go; after a block
+    that ended well, once the program has read them released."""
 
     class Hold:
         def __enter__(self):
             for key in keys:
                 program.key_down(key)
 
-        def __exit__(self, *_):
+        def __exit__(self, failure, *_):
             for key in keys:
                 program.key_up(key)
+            if failure is None:
+                program.wait_frames()
             return False
 
     return Hold()
@@ -70,27 +73,26 @@ class Keys(unittest.TestCase):
             blank = [checks.BLACK] * (8 * 16)
             angle = checks.box_pixels(first, ANGLE_LINE)
 
-            # On the way down the leading digit shows 3, 2, 1 and 0, each for a hundred frames or
-            # so, which is how the test learns the glyph of 1.
-            leading, previous = [three], [None]
-
-            def at_floor():
-                shot, before = program.screenshot(), previous[0]
-                previous[0] = shot
+            # On the way down the leading digit shows 3, 2, 1 and 0, each for a hundred frames
+            # (0.01 a frame), which is how the test learns the glyph of 1. X is held 30 frames at
+            # a time, a third of a digit's span, and a screenshot follows each hold: so every digit
+            # is seen however slowly screenshots come on a busy machine.
+            leading, before = [three], first
+            for _ in range(40):  # 3.00 to 0.10 takes 290 frames: ten holds or so
+                with held(program, ["x"]):
+                    program.wait_frames(30)
+                shot = program.screenshot()
                 if cell(shot, 0, 20) != leading[-1]:
                     leading.append(cell(shot, 0, 20))
-                moved = checks.box_pixels(shot, INSIDE_FIELD) != checks.box_pixels(before, INSIDE_FIELD)
-                still = checks.box_pixels(shot, SPEED_LINE) == checks.box_pixels(before, SPEED_LINE)
-                return shot if moved and still else None
-
+                if checks.box_pixels(shot, SPEED_LINE) == checks.box_pixels(before, SPEED_LINE):
+                    floor = shot  # frames that held X but left the speed as it is
+                    break
+                before = shot
+            else:
+                self.fail("the speed never stopped falling under X")
+            floor_line = checks.box_pixels(floor, SPEED_LINE)
             with held(program, ["x"]):
-                # Pairs of screenshots count only from the first that shows X in effect.
-                previous[0] = checks.wait_changed(program, SPEED_LINE, checks.box_pixels(first, SPEED_LINE),
-                                                  "X to lower the speed")
-                floor = wait_for(at_floor, 2 * WAIT, "frames that hold X but leave the speed as it is",
-                                 interval=0.0)
-                floor_line = checks.box_pixels(floor, SPEED_LINE)
-                for shot in checks.screenshots_over(program, 1.0):
+                for shot in checks.screenshots_over_frames(program, 60):
                     self.assertSame(shot, SPEED_LINE, floor_line, "more X changes nothing")
             self.assertEqual(len(leading), 4, "leading digits 3, 2, 1, 0 in turn")
             self.assertTrue(leading[3] == zero, "the last leading digit is 0")
@@ -108,7 +110,7 @@ class Keys(unittest.TestCase):
             program, first = self.start(session)
             values = [checks.box_pixels(first, box) for box in (ANGLE_LINE, SPEED_LINE)]
             with held(program, others):
-                for shot in checks.screenshots_over(program, 1.5):
+                for shot in checks.screenshots_over_frames(program, 90):
                     self.assertTrue([checks.box_pixels(shot, box) for box in (ANGLE_LINE, SPEED_LINE)] == values,
                                     f"holding {others} changed a value")
             self.assertTrue(program.running(), "none of them ends the program")

@@ -34,7 +34,7 @@ class Layouts(unittest.TestCase):
             def settled():
                 # The same readable values before and after a quarter second of frames.
                 first = values()
-                checks.screenshots_over(program, 0.25)
+                checks.screenshots_over_frames(program, 15)
                 second = values()
                 return second if first == second and None not in second.values() else None
 
@@ -49,10 +49,11 @@ class Layouts(unittest.TestCase):
                                 values()), message=f"{line} to change while {key} is held")
                         else:
                             # Held for a second of frames, the key must change nothing.
-                            checks.screenshots_over(program, 1.0)
+                            checks.screenshots_over_frames(program, 60)
                             after = values()
                     finally:
                         program.key_up(key)
+                    program.wait_frames()  # released before the next layout and key
                     print(f"{layout} {key}: {before} -> {after}", file=sys.stderr)
                     change = after[line] - before[line]
                     self.assertEqual((change > 0) - (change < 0), direction, f"{line}: {before} -> {after}")

@@ -51,9 +51,12 @@ class Library(unittest.TestCase):
             def flip(key, expected):
                 program.key_down(key)
                 try:
-                    return checks.wait_screenshot(program, lambda s: place(s) == expected, f"{key} to {expected}")
+                    shot = checks.wait_screenshot(program, lambda s: place(s) == expected, f"{key} to {expected}")
                 finally:
                     program.key_up(key)
+                # A file turns on the press alone: the next press counts only once this release is read.
+                program.wait_frames()
+                return shot
 
             checks.wait_screenshot(program, lambda s: place(s) == f"1/{total}", "the first file's place")
             checks.wait_screenshot(program, lambda s: lit(s, RIGHT_OF_EMITTER) > 0, "the first file's stream")

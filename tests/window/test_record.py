@@ -75,13 +75,17 @@ class RecordedSession(unittest.TestCase):
         return program
 
     def hold_until(self, program, keys, condition, message):
+        """Holds the keys until a screenshot meets the condition, and returns that screenshot
+        once the program has read them released."""
         for key in keys:
             program.key_down(key)
         try:
-            return checks.wait_screenshot(program, condition, message)
+            shot = checks.wait_screenshot(program, condition, message)
         finally:
             for key in reversed(keys):
                 program.key_up(key)
+        program.wait_frames()
+        return shot
 
     def test_a_recorded_session_captured_from_its_log_is_the_window_last_frame(self):
         with Session() as session:
@@ -99,15 +103,7 @@ class RecordedSession(unittest.TestCase):
             # Paused, the picture holds still but for the frame rate.
             program.key_down("space")
             try:
-                previous = [None]
-
-                def still():
-                    shot = masked(program.screenshot().pixels)
-                    same = shot == previous[0]
-                    previous[0] = shot
-                    return same
-
-                wait_for(still, message="the paused picture", interval=0.2)
+                checks.wait_paused(program, None, "the paused picture", view=lambda s: masked(s.pixels))
             finally:
                 program.key_up("space")
             shot = program.screenshot()
@@ -143,8 +139,17 @@ class RecordedSession(unittest.TestCase):
 
             # The same log replayed in the window as if typed ends on the same picture; Escape still quits.
             replay = self.launch(session, "--keys", "session.txt")
-            wait_for(lambda: masked(replay.screenshot().pixels) == window, timeout=frames / 30 + WAIT,
-                     message="the replay's last frame", interval=0.2)
+            with replay.frame_watch() as watch:
+                def replayed():
+                    if masked(replay.screenshot().pixels) == window:
+                        return True
+                    # Two seconds of frames past the log's length and still elsewhere: a wrong picture.
+                    if watch.count() > frames + 120:
+                        raise AssertionError(f"the replay ran past the log's {frames} frames without showing "
+                                             f"the window's last frame")
+                    return False
+
+                wait_for(replayed, timeout=WAIT + frames / 10, message="the replay's last frame", interval=0.2)
             self.assertEqual(end_with_escape(replay), 0, replay.log())
 
     def test_the_log_is_written_however_the_program_ends(self):
@@ -159,19 +164,10 @@ class RecordedSession(unittest.TestCase):
                     path = f"ended-{len(session.programs)}.txt"
                     program = self.launch(session, "--record", path)
                     start = wait_for(lambda: ring_box(program.screenshot()), message="the player's ring")
+                    # The release must reach the program before it is ended, or the log rightly
+                    # holds Right to the end: hold_until returns once the program has read it.
                     self.hold_until(program, ["Right"], lambda s: (ring_box(s) or start)[0] >= start[0] + 8,
                                     "moving right")
-                    # The release must reach the program before it is ended, or the log rightly
-                    # holds Right to the end: wait until the ring stands still.
-                    last = [None]
-
-                    def settled():
-                        box = ring_box(program.screenshot())
-                        still = box is not None and box == last[0]
-                        last[0] = box
-                        return still
-
-                    wait_for(settled, message="the player standing still after Right is released", interval=0.2)
                     end(program)
                     self.assertEqual(program.wait_exit(), 0, program.log())
                     with open(os.path.join(program.workdir, path)) as f:

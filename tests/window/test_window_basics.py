@@ -13,15 +13,21 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 IDLE_PERCENT = 2.0
 
 
-def picture_moves(program, within=2.0):
-    """Whether the window's picture changes within a short look (it stays still while the
-    program draws nothing that moves)."""
-    first = program.screenshot()
-    try:
-        wait_for(lambda: program.screenshot() != first, timeout=within, message="the picture to change")
-        return True
-    except HarnessError:
-        return False
+def picture_moves(program, frames=120):
+    """Whether the window's picture changes within two seconds of frames (it stays still while
+    the program draws nothing that moves, and a program that presents nothing does not move)."""
+    with program.frame_watch() as watch:
+        first = program.screenshot()
+
+        def look():
+            if program.screenshot() != first:
+                return "moved"
+            return "still" if watch.count() >= frames else None
+
+        try:
+            return wait_for(look, message="the picture to change or two seconds of frames") == "moved"
+        except HarnessError:
+            return False
 
 
 class WindowBasics(unittest.TestCase):
