@@ -216,12 +216,18 @@ TEST_F(SpiralsPractice, ARecordedSessionHoldsItAsItFinallyStandsAndReplaysToItsL
   ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
   const Moment replayed = PlaySpirals(Repeat({}, 35), 0, true).back();
   EXPECT_EQ(replayed, last);
-  // A take-over: replaying, an arrow on the keyboard plays from that frame on.
-  ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
-  const Moment taken = PlaySpirals(Then(Repeat({}, 10), Repeat({Left}, 5)), 0, true).back();
-  EXPECT_EQ(taken.frame, 15);
-  EXPECT_EQ(taken.y, 360 - 10 * 4) << "the log's Up for frames 1 to 10";
-  EXPECT_EQ(taken.x, 320 - 5 * 4);
+  // A take-over, recorded: replaying, an arrow on the keyboard plays from that frame on, and
+  // the written log holds the replayed frames and then the played ones.
+  const std::string taken = dir + "/taken.keys";
+  ASSERT_TRUE(StartKeySession(log, taken, {}, error)) << error;
+  const Moment took = PlaySpirals(Then(Repeat({}, 10), Repeat({Left}, 5)), 0, true).back();
+  ASSERT_TRUE(EndKeySession(error)) << error;
+  EXPECT_EQ(took.frame, 15);
+  EXPECT_EQ(took.y, 360 - 10 * 4) << "the log's Up for frames 1 to 10";
+  EXPECT_EQ(took.x, 320 - 5 * 4);
+  EXPECT_NEAR(took.speed, 3.0 + 10 * 0.01, 1e-9);
+  ASSERT_TRUE(StartKeySession(taken, "", {}, error)) << error;
+  EXPECT_EQ(PlaySpirals(Repeat({}, 15), 0, true).back(), took);
   std::filesystem::remove_all(dir);
 }
 
