@@ -162,9 +162,8 @@ TEST_F(SpiralsPractice, RewindingToTheStartStopsAtAnEmptyFieldWithTheSettingsAsS
 
 TEST_F(SpiralsPractice, JumpsGoFiveSecondsBackAndOnWithNoKeyHeld) {
   // A for 350 frames, [ (frame 50), ] (300 frames on with no key: frame 350), Z for 10.
-  const Keys session =
-      Then(Then(Then(Repeat({KeyA}, 350), Repeat({KeyBracketLeft}, 1)), Repeat({KeyBracketRight}, 1)),
-           Repeat({KeyZ}, 10));
+  const Keys session = Then(Then(Then(Repeat({KeyA}, 350), Repeat({KeyBracketLeft}, 1)), Repeat({KeyBracketRight}, 1)),
+                            Repeat({KeyZ}, 10));
   const std::vector<Moment> played = PlaySpirals(session);
   ASSERT_EQ(played.size(), session.size());
   EXPECT_EQ(played[350].frame, 50);
