@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/frame_rate.h"
+#include "keylog/key_session.h"
 #include "tasks/task_pool.h"
 
 BarragePractice Practice;
@@ -20,7 +21,7 @@ std::size_t BytesOf(const BarrageSnapshot& snapshot) {
 void AddKeyframe(std::int64_t frame) {
   PracticeKeyframe& keyframe = Practice.keyframes.emplace_back();
   keyframe.frame = frame;
-  SaveBarrage(keyframe.barrage);
+  Practice.save(keyframe.barrage);
   // Kept for long: no room left over from growing.
   keyframe.barrage.active.shrink_to_fit();
   keyframe.barrage.freeRecords.shrink_to_fit();
@@ -88,9 +89,20 @@ PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]) {
   return requests;
 }
 
-void StartPractice(bool presenting) {
+KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]) {
+  std::uint8_t played[KeyStateCount];
+  std::copy(keys, keys + KeyStateCount, played);
+  played[KeyBackspace] = 0;
+  played[KeyBracketLeft] = 0;
+  played[KeyBracketRight] = 0;
+  return BitsOfKeys(played);
+}
+
+void StartPractice(bool presenting, void (*save)(BarrageSnapshot&), void (*restore)(const BarrageSnapshot&)) {
   Practice = BarragePractice{};
   Practice.presenting = presenting;
+  Practice.save = save;
+  Practice.restore = restore;
   AddKeyframe(0);
 }
 
@@ -136,7 +148,7 @@ std::int64_t RestoreNearest(std::int64_t frame) {
   Task* meter = MeterTask();
   unsigned char meterData[sizeof(Task::data)];
   if (meter != nullptr) std::memcpy(meterData, meter->data, sizeof meterData);
-  RestoreBarrage(*best);
+  Practice.restore(*best);
   meter = MeterTask();
   if (meter != nullptr) std::memcpy(meter->data, meterData, sizeof meterData);
   return bestFrame;
@@ -157,7 +169,7 @@ void CacheFrame(std::int64_t frame) {
                                [](const PracticeKeyframe& a, const PracticeKeyframe& b) { return a.frame < b.frame; });
   }
   entry->frame = frame;
-  SaveBarrage(entry->barrage);
+  Practice.save(entry->barrage);
 }
 
 void CutPractice(std::int64_t frame) {
@@ -169,6 +181,20 @@ void CutPractice(std::int64_t frame) {
   for (PracticeKeyframe& saved : Practice.cache) {
     if (saved.frame > frame) saved.frame = -1;
   }
+}
+
+void RewindPractice(std::int64_t frame, void (*prepare)(KeyBits previous), void (*play)(KeyBits bits)) {
+  const std::int64_t target = std::max(std::min(frame, Practice.frame), Practice.floor);
+  const std::int64_t from = RestoreNearest(target);
+  if (from < 0) return;
+  if (prepare != nullptr) prepare(PlayedBits(from));
+  for (std::int64_t f = from + 1; f <= target; ++f) {
+    play(PlayedBits(f));
+    // The next rewound frames are these: each then costs one restore.
+    if (f < target && target - f <= RewindCacheFrames) CacheFrame(f);
+  }
+  CutPractice(target);
+  DropRecordedFrames(target);
 }
 
 KeyBits PlayedBits(std::int64_t frame) {

@@ -56,6 +56,9 @@ struct BarragePractice {
   std::uint8_t previousTab = 0;    // the practice keys as the last loop frame read them
   std::uint8_t previousLeft = 0;
   std::uint8_t previousRight = 0;
+  // What a keyframe holds: the running barrage, or the spirals' loop with the pool.
+  void (*save)(BarrageSnapshot&) = SaveBarrage;
+  void (*restore)(const BarrageSnapshot&) = RestoreBarrage;
 };
 
 extern BarragePractice Practice;
@@ -70,8 +73,13 @@ struct PracticeRequests {
 // Reads Backspace, [, ] and Tab; Tab cycles the speed when it goes down.
 PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]);
 
-// A fresh session at frame 0 with the running barrage as its first keyframe.
-void StartPractice(bool presenting);
+// The keys a frame plays: the practice keys act on the session, not in it.
+KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]);
+
+// A fresh session at frame 0 with what runs now as its first keyframe, saved and put back
+// by `save` and `restore` from here on.
+void StartPractice(bool presenting, void (*save)(BarrageSnapshot&) = SaveBarrage,
+                   void (*restore)(const BarrageSnapshot&) = RestoreBarrage);
 
 // After frame `Practice.frame + 1` was played with `bits`: counts it, keeps its keys and,
 // when due, a keyframe; a pending floor is set here.
@@ -90,6 +98,12 @@ void CutPractice(std::int64_t frame);
 
 // The keys frame `frame` played (0 for frame 0, before anything was played).
 KeyBits PlayedBits(std::int64_t frame);
+
+// Rewinds the session to `frame`, held between the floor and the frame shown: the nearest
+// saved frame is put back, `prepare` (when given) is told the keys of that frame, and
+// `play` plays the kept keys of each frame after it, unseen, up to `frame`; the session
+// and the recording then end there.
+void RewindPractice(std::int64_t frame, void (*prepare)(KeyBits previous), void (*play)(KeyBits bits));
 
 // Bytes held by keyframes, cache and keys.
 std::size_t PracticeBytes();

@@ -63,15 +63,6 @@ void TakeWatchResult(WatchResult result, Document& loaded, const std::string& er
     ShowError(error);
   }
 }
-// The keys a frame plays: the practice keys act on the session, not in it.
-KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]) {
-  std::uint8_t played[KeyStateCount];
-  std::copy(keys, keys + KeyStateCount, played);
-  played[KeyBackspace] = 0;
-  played[KeyBracketLeft] = 0;
-  played[KeyBracketRight] = 0;
-  return BitsOfKeys(played);
-}
 
 // One frame's keys played: settings, restart, flip and the status (when shown), then the
 // player and the barrage's frame, drawn or not.
@@ -241,17 +232,9 @@ void JumpForward(std::int64_t frames, bool replayed, bool showLast) {
 }
 
 void RewindTo(std::int64_t frame) {
-  const std::int64_t target = std::max(std::min(frame, Practice.frame), Practice.floor);
-  const std::int64_t from = RestoreNearest(target);
-  if (from < 0) return;
-  KeysOfBits(PlayedBits(from), PreviousBarrageKeys);
-  for (std::int64_t f = from + 1; f <= target; ++f) {
-    PlayKeys(PlayedBits(f), false);
-    // The next rewound frames are these: each then costs one restore.
-    if (f < target && target - f <= RewindCacheFrames) CacheFrame(f);
-  }
-  CutPractice(target);
-  DropRecordedFrames(target);
+  RewindPractice(
+      frame, [](KeyBits previous) { KeysOfBits(previous, PreviousBarrageKeys); },
+      [](KeyBits bits) { PlayKeys(bits, false); });
 }
 
 bool RunBarrageFrame() {

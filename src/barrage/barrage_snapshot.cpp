@@ -24,6 +24,15 @@ std::size_t UsedBytes(const Runner& runner) {
 
 void SaveBarrage(BarrageSnapshot& snapshot) {
   snapshot.run = Barrage;
+  SavePoolTasks(snapshot);
+}
+
+void RestoreBarrage(const BarrageSnapshot& snapshot) {
+  Barrage = snapshot.run;
+  RestorePoolTasks(snapshot);
+}
+
+void SavePoolTasks(BarrageSnapshot& snapshot) {
   snapshot.liveBulletCount = LiveBulletCount;
   snapshot.untouchedRecord = UntouchedRecord;
   snapshot.active.clear();
@@ -52,8 +61,7 @@ void SaveBarrage(BarrageSnapshot& snapshot) {
   }
 }
 
-void RestoreBarrage(const BarrageSnapshot& snapshot) {
-  Barrage = snapshot.run;
+void RestorePoolTasks(const BarrageSnapshot& snapshot) {
   LiveBulletCount = snapshot.liveBulletCount;
   // Records taken since the save go back into the untouched run, linked as at its creation.
   for (std::int32_t k = snapshot.untouchedRecord; k < UntouchedRecord; ++k) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "barrage/barrage_state.h"
+#include "spirals/loop_state.h"
 #include "tasks/task_pool.h"
 
 // One running task: which record, its routine and its data, and how many bytes of its
@@ -22,6 +23,7 @@ struct SavedTask {
 
 struct BarrageSnapshot {
   BarrageRun run;
+  SpiralRun spirals;  // the spirals' loop, when the pool runs them (SaveSpirals)
   std::int32_t liveBulletCount = 0;
   std::int32_t untouchedRecord = 2;
   std::vector<SavedTask> active;             // the ActiveList, head to tail
@@ -32,6 +34,10 @@ struct BarrageSnapshot {
 // Saves the running barrage into `snapshot`, reusing its storage: the cost grows with the
 // tasks running and the slots used since the pool was linked, not with the pool's size.
 void SaveBarrage(BarrageSnapshot& snapshot);
+
+// The pool's part of the above alone: the lists, the records, the runners and the live count.
+void SavePoolTasks(BarrageSnapshot& snapshot);
+void RestorePoolTasks(const BarrageSnapshot& snapshot);
 
 // Puts a saved barrage back in place of whatever runs now (the pool must have been
 // created; a program that ran something else since is fine).

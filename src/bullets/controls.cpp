@@ -16,12 +16,19 @@ constexpr const char* SpeedHelp =
 }  // namespace
 
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
+  TuneSettings(angleStep, bulletSpeed, keys);
+  DrawControlsText(angleStep, bulletSpeed);
+}
+
+void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
   if (keys[KeyZ] == 1) angleStep -= AngleStepPerFrame;
   if (keys[KeyA] == 1) angleStep += AngleStepPerFrame;
   if (keys[KeyX] == 1) bulletSpeed -= SpeedStepPerFrame;
   if (keys[KeyS] == 1) bulletSpeed += SpeedStepPerFrame;
   if (bulletSpeed < MinimumBulletSpeed) bulletSpeed = MinimumBulletSpeed;
+}
 
+void DrawControlsText(double angleStep, double bulletSpeed) {
   DrawFormattedText(80, 0, HudColor, AngleLine, angleStep);
   DrawFormattedText(80, 20, HudColor, SpeedLine, bulletSpeed);
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);

@@ -16,3 +16,6 @@ constexpr double SpeedStepPerFrame = 0.01;
 constexpr double MinimumBulletSpeed = 0.1;
 
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]);
+// Its two halves: the keys change the settings; the status and help text is drawn.
+void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]);
+void DrawControlsText(double angleStep, double bulletSpeed);

@@ -61,8 +61,9 @@ const char* const UsageText =
     "  --jobs N              with --analyze: files analysed at once, 1 to 256 (default: one\n"
     "                        per core)\n"
     "  --csv FILE            with --analyze and a folder: the table as CSV\n"
-    "  --from FRAME          a barrage window starts at FRAME, played unseen up to it as a\n"
-    "                        capture plays it (with --keys, the log's keys)\n"
+    "  --from FRAME          a barrage window (or the spirals with --player) starts at FRAME,\n"
+    "                        played unseen up to it as a capture plays it (with --keys,\n"
+    "                        the log's keys)\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
@@ -78,9 +79,9 @@ const char* const UsageText =
     "  Space                 barrage: pause and resume\n"
     "  .                     barrage: one frame while paused\n"
     "  Page Down / Page Up   barrage: the next / previous file of a folder or files named\n"
-    "  Backspace             barrage: rewind at 60 frames a second while held\n"
-    "  [ / ]                 barrage: jump 5 s back / forward\n"
-    "  Tab                   barrage: full, half and quarter speed in turn\n"
+    "  Backspace             barrage, --player: rewind at 60 frames a second while held\n"
+    "  [ / ]                 barrage, --player: jump 5 s back / forward\n"
+    "  Tab                   barrage, --player: full, half and quarter speed in turn\n"
     "  Esc                   quit\n"
     "\n"
     "Exit status:\n"
@@ -260,8 +261,8 @@ struct Parser {
   bool Consistent() {
     const ProgramOptions& o = result.options;
     const bool capture = !o.capturePath.empty();
-    if (o.fromFrame != 0 && (o.analyze || capture || o.patternPath.empty())) {
-      return Fail("--from starts a barrage window at a frame (a capture takes --frames)");
+    if (o.fromFrame != 0 && (o.analyze || capture || (o.patternPath.empty() && !o.player))) {
+      return Fail("--from starts a barrage window (or the spirals with --player) at a frame (a capture takes --frames)");
     }
     if (o.analyze) return ConsistentAnalysis();
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {

@@ -15,6 +15,7 @@ double RightAngle = 0.0;
 std::uint8_t KeyStates[KeyStateCount];
 bool PlayerOn = false;
 PlayerRun SpiralPlayer;
+bool SpiralsShown = true;
 
 void ResetProgramState() {
   AngleStep = InitialAngleStep;
@@ -24,6 +25,7 @@ void ResetProgramState() {
   std::fill(std::begin(KeyStates), std::end(KeyStates), 0);
   PlayerOn = false;
   SpiralPlayer = PlayerRun{};
+  SpiralsShown = true;
   std::fill(std::begin(BulletImages), std::end(BulletImages), 0);
   LiveBulletCount = 0;
   HudColor = 0;

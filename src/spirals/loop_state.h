@@ -14,9 +14,20 @@ extern double RightAngle;
 extern std::uint8_t KeyStates[KeyStateCount];
 extern bool PlayerOn;            // --player: the spirals are played
 extern PlayerRun SpiralPlayer;   // the player, while PlayerOn
+extern bool SpiralsShown;        // false while practice plays frames unseen (bullets not drawn)
 
 constexpr double InitialAngleStep = 0.3;
 constexpr double InitialBulletSpeed = 3.0;
+
+// The loop's state that a frame changes, saved and put back whole by practice.
+struct SpiralRun {
+  double angleStep = InitialAngleStep;
+  double bulletSpeed = InitialBulletSpeed;
+  double leftAngle = 0.0;
+  double rightAngle = 0.0;
+  PlayerRun player;
+};
+
 constexpr int KeyEscape = 0x01;
 
 // The emitters: 200 pixels apart on one row, each firing its own tile.

@@ -1,15 +1,21 @@
 // Start-up, the frame loop and shutdown.
 #include "spirals/program.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
 #include "keylog/key_session.h"
 #include "spirals/loop_state.h"
+#include "spirals/spiral_practice.h"
 #include "tasks/task_pool.h"
 
 namespace {
 constexpr int SheetTileSize = 24;
+// --from plays this many frames between two looks at the window's messages.
+constexpr std::int64_t FromStretchFrames = 600;
 
 // Brings up everything the loop needs; false when the platform did not come up.
 bool StartUp(const SpiralSetup& setup) {
@@ -42,7 +48,11 @@ void UpdateBulletNearPlayer(Task* task) {
     task->update = ReleaseTask;
     return;
   }
-  ShowBullet(task, b);
+  if (SpiralsShown) {
+    ShowBullet(task, b);
+  } else if (OutsideCullBox(b->x, b->y)) {
+    task->update = ReleaseTask;
+  }
 }
 
 bool DrawFrame() {
@@ -68,7 +78,8 @@ bool DrawFrame() {
 }
 
 bool RunFrame() {
-  if (!DrawFrame()) return false;
+  // With --player the window is a practice session (rewind, jumps, slow motion).
+  if (!(PlayerOn ? DrawSpiralPracticeFrame() : DrawFrame())) return false;
   // 6. Show the frame; this is the loop's only pacing.
   PresentFrame();
   // 7. Window messages; a closed window ends the loop.
@@ -81,6 +92,8 @@ SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
   setup.angleStep = options.angleStep.value_or(setup.angleStep);
   setup.bulletSpeed = options.speed.value_or(setup.bulletSpeed);
   setup.player = options.player;
+  setup.presenting = options.capturePath.empty();
+  setup.fromFrame = options.fromFrame;
   setup.radii = RadiiOr(options.hitbox, options.bulletRadius);
   return setup;
 }
@@ -92,7 +105,17 @@ int RunProgram(const SpiralSetup& setup) {
   PlayerOn = setup.player;
   SpiralPlayer.radii = setup.radii;
   if (!StartUp(setup)) return -1;
-  if (PumpMessages() == 0) {
+  if (PlayerOn) StartSpiralPractice(setup.presenting);
+  bool open = PumpMessages() == 0;
+  // --from: the frames before it are played unseen, with the replayed log's keys, in
+  // stretches with the window's messages between them, so that closing it still works.
+  for (std::int64_t played = 0; PlayerOn && open && played < setup.fromFrame - 1;) {
+    const std::int64_t stretch = std::min(FromStretchFrames, setup.fromFrame - 1 - played);
+    JumpSpirals(stretch, true, false);
+    played += stretch;
+    open = PumpMessages() == 0;
+  }
+  if (open) {
     while (RunFrame()) {
     }
   }

@@ -1,6 +1,7 @@
 // The program from start-up to shutdown.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "spirals/loop_state.h"
@@ -14,6 +15,8 @@ struct SpiralSetup {
   double angleStep = InitialAngleStep;
   double bulletSpeed = InitialBulletSpeed;
   bool player = false;  // --player
+  bool presenting = true;          // a window, not a capture: slow motion works
+  std::int64_t fromFrame = 0;      // --from (with --player): the first frame shown
   ContactRadii radii;
 };
 

@@ -79,6 +79,10 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(p.options.fromFrame, 10000000);
   EXPECT_EQ(Parse({"--from=1", "a.xml"}).options.fromFrame, 1);
   EXPECT_EQ(Parse({"a.xml"}).options.fromFrame, 0);
+  // The spirals are a practice session only with --player.
+  p = Parse({"--player", "--from", "250"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.fromFrame, 250);
 
   // The analysis and its outputs; --frames N without --capture, and the radii, go with it.
   p = Parse({"--analyze", "--frames", "36000", "--budget=2.5", "--witness", "w.keys", "--json", "a.json", "--report",

@@ -1,0 +1,127 @@
+// The spirals' practice session: their frame played from kept keys, seen or unseen.
+#include "spirals/spiral_practice.h"
+
+#include "barrage/barrage_practice.h"
+#include "bullets/bullet.h"
+#include "bullets/controls.h"
+#include "display/frame_rate.h"
+#include "keylog/key_session.h"
+#include "player/player_run.h"
+#include "spirals/loop_state.h"
+#include "spirals/program.h"
+#include "tasks/task_pool.h"
+
+namespace {
+// The frame counter sits where the barrage's does, right of the player's status line; the
+// practice word after the speed line.
+constexpr int FrameX = 448;
+constexpr int FrameY = 420;
+constexpr int ModeX = 240;
+constexpr int ModeY = 20;
+
+void DrawPracticeStatus(std::int64_t frame) {
+  DrawControlsText(AngleStep, BulletSpeed);
+  DrawFormattedText(ModeX, ModeY, HudColor, "%s", PracticeMode());
+  DrawFormattedText(FrameX, FrameY, HudColor, "frame %lld", static_cast<long long>(frame));
+}
+
+// One frame of the spirals with these keys, in the loop's order: the player moves, the
+// emitters fire, the keys tune the settings, then the meter and every bullet.
+void PlaySpiralKeys(KeyBits bits, bool shown) {
+  KeysOfBits(bits, KeyStates);
+  StepPlayer(SpiralPlayer, PlayerInputOf(KeyStates));
+  FireEmitters();
+  TuneSettings(AngleStep, BulletSpeed, KeyStates);
+  if (shown) DrawPracticeStatus(Practice.frame + 1);
+  SpiralsShown = shown;
+  RunTasks();
+  SpiralsShown = true;
+}
+
+// The frame the session stands at, drawn again without running anything but the meter.
+void DrawShownSpirals() {
+  DrawPracticeStatus(Practice.frame);
+  for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
+    if (task->update == UpdateFrameRate) {
+      UpdateFrameRate(task);
+    } else if (task->update == UpdateBulletNearPlayer) {
+      const BulletData* b = BulletOf(task);
+      DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image],
+                       true, false);
+    }
+  }
+  DrawPlayer(SpiralPlayer);
+  DrawPlayerStatus(SpiralPlayer, HudColor);
+}
+}  // namespace
+
+void SaveSpirals(BarrageSnapshot& snapshot) {
+  snapshot.spirals = SpiralRun{AngleStep, BulletSpeed, LeftAngle, RightAngle, SpiralPlayer};
+  SavePoolTasks(snapshot);
+}
+
+void RestoreSpirals(const BarrageSnapshot& snapshot) {
+  AngleStep = snapshot.spirals.angleStep;
+  BulletSpeed = snapshot.spirals.bulletSpeed;
+  LeftAngle = snapshot.spirals.leftAngle;
+  RightAngle = snapshot.spirals.rightAngle;
+  SpiralPlayer = snapshot.spirals.player;
+  RestorePoolTasks(snapshot);
+}
+
+void StartSpiralPractice(bool presenting) { StartPractice(presenting, SaveSpirals, RestoreSpirals); }
+
+void PlaySpiralFrame(KeyBits bits, bool shown) {
+  PlaySpiralKeys(bits, shown);
+  NotePlayedFrame(bits);
+  RecordPlayedFrame(Practice.frame, KeyStates);
+}
+
+void JumpSpirals(std::int64_t frames, bool replayed, bool showLast) {
+  for (std::int64_t i = 0; i < frames; ++i) {
+    std::uint8_t keys[KeyStateCount] = {};
+    if (replayed) NextReplayedKeys(keys);
+    PlaySpiralFrame(PlayedBitsOf(keys), showLast && i == frames - 1);
+  }
+}
+
+void RewindSpirals(std::int64_t frame) {
+  RewindPractice(frame, nullptr, [](KeyBits bits) { PlaySpiralKeys(bits, false); });
+}
+
+bool DrawSpiralPracticeFrame() {
+  // 1. A fresh black back buffer.
+  if (ClearScreen() != 0) return false;
+  // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs.
+  std::uint8_t keys[KeyStateCount];
+  bool keyboardMoves = false;
+  if (ReadPlayKeys(keys, keyboardMoves) != 0) return false;
+  if (keys[KeyEscape] != 0) return false;
+  // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
+  const PracticeRequests practice = RunPracticeKeys(keys);
+  if (practice.rewind || practice.jump < 0 || practice.hold) {
+    if (practice.hold) {
+      // A held frame plays none of a replayed log.
+      ShiftReplay(-1);
+    } else {
+      const std::int64_t before = Practice.frame;
+      RewindSpirals(before - (practice.rewind ? 1 : JumpFrames));
+      // A replay follows the keyboard back; a log's own Backspace or [ reads on, as capture does.
+      if (keyboardMoves) ShiftReplay(-(before - Practice.frame) - 1);
+    }
+    DrawShownSpirals();
+    return true;
+  }
+  // 4. The frame played (or ] : 5 s played unseen, the last one shown), then the player
+  //    over the bullets with this frame's counts.
+  if (practice.jump > 0) {
+    // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
+    if (keyboardMoves) ShiftReplay(-1);
+    JumpSpirals(JumpFrames, keyboardMoves, true);
+  } else {
+    PlaySpiralFrame(PlayedBitsOf(keys), true);
+  }
+  DrawPlayer(SpiralPlayer);
+  DrawPlayerStatus(SpiralPlayer, HudColor);
+  return true;
+}
