@@ -76,6 +76,10 @@ std::string HoldText(const HoldAnswer& hold);
 std::string ClearanceJson(const ClearanceAnswer& clearance);
 std::string HoldJson(const HoldAnswer& hold);
 
+// A JSON string with its quotes, and a number (null for one that is not finite).
+std::string JsonQuoted(const std::string& text);
+std::string JsonNumber(double value);
+
 // The JSON document --json writes; `pattern` and the settings head it.
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
                          double speedScale, const ContactRadii& radii);

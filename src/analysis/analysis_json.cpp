@@ -6,7 +6,19 @@
 
 namespace {
 
-std::string Quoted(const std::string& text) {
+template <typename T>
+std::string List(const std::vector<T>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(values[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string JsonQuoted(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -24,24 +36,12 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string Number(double value) {
+std::string JsonNumber(double value) {
   if (!std::isfinite(value)) return "null";
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", value);
   return text;
 }
-
-template <typename T>
-std::string List(const std::vector<T>& values) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i != 0) out += ',';
-    out += std::to_string(values[i]);
-  }
-  return out + "]";
-}
-
-}  // namespace
 
 std::string VerdictText(const AnalysisAnswer& answer) {
   const bool exact = answer.method == Method::Exact;
@@ -94,14 +94,14 @@ std::string HoldText(const HoldAnswer& hold) {
 
 std::string ClearanceJson(const ClearanceAnswer& clearance) {
   if (!clearance.measured) return "null";
-  std::string json = "{\"hitbox\": " + (clearance.hitbox < 0 ? std::string("null") : Number(clearance.hitbox));
+  std::string json = "{\"hitbox\": " + (clearance.hitbox < 0 ? std::string("null") : JsonNumber(clearance.hitbox));
   json += std::string(", \"proven\": ") + (clearance.proven ? "true" : "false");
   json += ", \"closes\": ";
   if (clearance.closesFrame == 0) {
     json += "null";
   } else {
-    json += "{\"frame\": " + std::to_string(clearance.closesFrame) + ", \"x\": " + Number(clearance.closesX) +
-            ", \"y\": " + Number(clearance.closesY) + "}";
+    json += "{\"frame\": " + std::to_string(clearance.closesFrame) + ", \"x\": " + JsonNumber(clearance.closesX) +
+            ", \"y\": " + JsonNumber(clearance.closesY) + "}";
   }
   return json + "}";
 }
@@ -118,15 +118,15 @@ std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& patter
                                                                  : "not-found";
   const bool exact = answer.method == Method::Exact;
   std::string json = "{\n";
-  json += "  \"pattern\": " + (pattern.empty() ? std::string("null") : Quoted(pattern)) + ",\n";
-  json += "  \"seed\": " + std::to_string(seed) + ", \"rank\": " + Number(rank) +
-          ", \"speedScale\": " + Number(speedScale) + ",\n";
-  json += "  \"hitbox\": " + Number(radii.hitbox) + ", \"bulletRadius\": " + Number(radii.bullet) + ",\n";
+  json += "  \"pattern\": " + (pattern.empty() ? std::string("null") : JsonQuoted(pattern)) + ",\n";
+  json += "  \"seed\": " + std::to_string(seed) + ", \"rank\": " + JsonNumber(rank) +
+          ", \"speedScale\": " + JsonNumber(speedScale) + ",\n";
+  json += "  \"hitbox\": " + JsonNumber(radii.hitbox) + ", \"bulletRadius\": " + JsonNumber(radii.bullet) + ",\n";
   json += std::string("  \"verdict\": \"") + verdict + "\",\n";
   json += std::string("  \"method\": \"") + (exact ? "exact" : "search") + "\",\n";
   json += std::string("  \"proven\": ") + (answer.verdict == Verdict::NotFound ? "false" : exact ? "true" : "false") +
           ",\n";
-  json += "  \"answer\": " + Quoted(VerdictText(answer)) + ",\n";
+  json += "  \"answer\": " + JsonQuoted(VerdictText(answer)) + ",\n";
   json += "  \"frames\": " + std::to_string(answer.frames) + ",\n";
   json += "  \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null") + ",\n";
   json += "  \"witnessFrames\": " +
@@ -134,7 +134,7 @@ std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& patter
   json += "  \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null") + ",\n";
   json += "  \"clearance\": " + ClearanceJson(answer.clearance) + ",\n";
   json += "  \"hold\": " + HoldJson(answer.hold) + ",\n";
-  json += "  \"seconds\": " + Number(answer.seconds) + ",\n";
+  json += "  \"seconds\": " + JsonNumber(answer.seconds) + ",\n";
   json += "  \"perFrame\": {\n";
   json += "    \"area\": " + (exact ? List(answer.area) : std::string("null")) + ",\n";
   json += "    \"bullets\": " + List(answer.bullets) + "\n";

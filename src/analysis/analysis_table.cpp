@@ -111,31 +111,6 @@ int TableExitCode(const TableTally& tally) {
   return AnalysisDodgeable;
 }
 
-std::string JsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
-
 std::string AnswerJsonFields(const AnalysisAnswer& answer) {
   const char* verdict = answer.verdict == Verdict::Dodgeable     ? "dodgeable"
                         : answer.verdict == Verdict::Undodgeable ? "undodgeable"

@@ -35,9 +35,6 @@ struct TableTally {
 void Tally(TableTally& tally, const AnalysisAnswer& answer);
 int TableExitCode(const TableTally& tally);
 
-// JSON pieces shared by the table documents.
-std::string JsonQuoted(const std::string& text);
-std::string JsonNumber(double value);
 // The fields every row of a table document carries: "verdict", "method", "proven",
 // "frames", "closedFrame", "aimedFrame", "clearance", "hold", "tightestFrame", "seconds"
 // (no braces, ", " apart).

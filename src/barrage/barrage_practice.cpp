@@ -214,3 +214,29 @@ const char* PracticeMode() {
   if (Practice.slowness == 4) return "  SLOW 1/4";
   return "";
 }
+
+bool ShowPlayedFrame(const PracticeLoop& loop, const PracticeRequests& practice, bool keyboardMoves) {
+  if (!practice.rewind && practice.jump >= 0 && !practice.hold) return false;
+  if (practice.hold) {
+    // A held frame plays none of a replayed log.
+    ShiftReplay(-1);
+  } else {
+    const std::int64_t before = Practice.frame;
+    loop.rewindTo(before - (practice.rewind ? 1 : JumpFrames));
+    // A replay follows the keyboard back; a log's own Backspace or [ reads on, as capture does.
+    if (keyboardMoves) ShiftReplay(-(before - Practice.frame) - 1);
+  }
+  loop.drawShown();
+  return true;
+}
+
+void PlayOrJumpForward(const PracticeLoop& loop, const PracticeRequests& practice,
+                       const std::uint8_t keys[KeyStateCount], bool keyboardMoves) {
+  if (practice.jump > 0) {
+    // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
+    if (keyboardMoves) ShiftReplay(-1);
+    loop.jumpForward(JumpFrames, keyboardMoves, true);
+  } else {
+    loop.play(PlayedBitsOf(keys), true);
+  }
+}

@@ -73,6 +73,21 @@ struct PracticeRequests {
 // Reads Backspace, [, ] and Tab; Tab cycles the speed when it goes down.
 PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]);
 
+// A window loop's own ways of moving through its session.
+struct PracticeLoop {
+  void (*rewindTo)(std::int64_t frame);                                // to a frame already played
+  void (*drawShown)();                                                 // the frame shown, again
+  void (*jumpForward)(std::int64_t frames, bool replayed, bool showLast);  // frames played unseen
+  void (*play)(KeyBits bits, bool shown);                              // one frame played
+};
+
+// Rewinding, jumping back or slow motion's held frame: shows a frame already played and
+// returns true. Otherwise returns false, and the loop runs what comes before its frame.
+bool ShowPlayedFrame(const PracticeLoop& loop, const PracticeRequests& practice, bool keyboardMoves);
+// The frame played with these keys, or with ] 5 s played unseen and the last one shown.
+void PlayOrJumpForward(const PracticeLoop& loop, const PracticeRequests& practice,
+                       const std::uint8_t keys[KeyStateCount], bool keyboardMoves);
+
 // The keys a frame plays: the practice keys act on the session, not in it.
 KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]);
 

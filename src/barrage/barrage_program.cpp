@@ -175,6 +175,10 @@ void AdvancePlayedFrame(const PlayerInput& input) {
   AdvanceBarrage();
 }
 
+namespace {
+const PracticeLoop BarrageLoop{RewindTo, DrawShownFrame, JumpForward, PlayFrame};
+}  // namespace
+
 bool DrawBarrageFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
@@ -185,19 +189,7 @@ bool DrawBarrageFrame() {
   if (keys[KeyEscape] != 0) return false;
   // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
   const PracticeRequests practice = RunPracticeKeys(keys);
-  if (practice.rewind || practice.jump < 0 || practice.hold) {
-    if (practice.hold) {
-      // A held frame plays none of a replayed log.
-      ShiftReplay(-1);
-    } else {
-      const std::int64_t before = Practice.frame;
-      RewindTo(before - (practice.rewind ? 1 : JumpFrames));
-      // A replay follows the keyboard back; a log's own Backspace or [ reads on, as capture does.
-      if (keyboardMoves) ShiftReplay(-(before - Practice.frame) - 1);
-    }
-    DrawShownFrame();
-    return true;
-  }
+  if (ShowPlayedFrame(BarrageLoop, practice, keyboardMoves)) return true;
   // 4. A saved pattern file replaces the barrage.
   {
     Document loaded;
@@ -208,13 +200,7 @@ bool DrawBarrageFrame() {
   //    moves, then the barrage's frame: the meter, the emitter's runners, then every bullet,
   //    oldest first, each tested against the player as it moves. Paused, the player stands
   //    too. ] plays 5 s on unseen and shows the last of them.
-  if (practice.jump > 0) {
-    // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
-    if (keyboardMoves) ShiftReplay(-1);
-    JumpForward(JumpFrames, keyboardMoves, true);
-  } else {
-    PlayFrame(PlayedBitsOf(keys), true);
-  }
+  PlayOrJumpForward(BarrageLoop, practice, keys, keyboardMoves);
   // 6. The player over the bullets, with this frame's counts; an error stays readable over
   //    the bullets.
   DrawPlayer(Barrage.player);

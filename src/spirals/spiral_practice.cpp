@@ -89,6 +89,10 @@ void RewindSpirals(std::int64_t frame) {
   RewindPractice(frame, nullptr, [](KeyBits bits) { PlaySpiralKeys(bits, false); });
 }
 
+namespace {
+const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, JumpSpirals, PlaySpiralFrame};
+}  // namespace
+
 bool DrawSpiralPracticeFrame() {
   // 1. A fresh black back buffer.
   if (ClearScreen() != 0) return false;
@@ -99,28 +103,10 @@ bool DrawSpiralPracticeFrame() {
   if (keys[KeyEscape] != 0) return false;
   // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
   const PracticeRequests practice = RunPracticeKeys(keys);
-  if (practice.rewind || practice.jump < 0 || practice.hold) {
-    if (practice.hold) {
-      // A held frame plays none of a replayed log.
-      ShiftReplay(-1);
-    } else {
-      const std::int64_t before = Practice.frame;
-      RewindSpirals(before - (practice.rewind ? 1 : JumpFrames));
-      // A replay follows the keyboard back; a log's own Backspace or [ reads on, as capture does.
-      if (keyboardMoves) ShiftReplay(-(before - Practice.frame) - 1);
-    }
-    DrawShownSpirals();
-    return true;
-  }
+  if (ShowPlayedFrame(SpiralLoop, practice, keyboardMoves)) return true;
   // 4. The frame played (or ] : 5 s played unseen, the last one shown), then the player
   //    over the bullets with this frame's counts.
-  if (practice.jump > 0) {
-    // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
-    if (keyboardMoves) ShiftReplay(-1);
-    JumpSpirals(JumpFrames, keyboardMoves, true);
-  } else {
-    PlaySpiralFrame(PlayedBitsOf(keys), true);
-  }
+  PlayOrJumpForward(SpiralLoop, practice, keys, keyboardMoves);
   DrawPlayer(SpiralPlayer);
   DrawPlayerStatus(SpiralPlayer, HudColor);
   return true;
