@@ -231,6 +231,10 @@ class AnalyzeCli(unittest.TestCase):
     def test_every_noiz2sa_way_replays_with_no_hit(self):
         files = sorted(glob.glob(os.path.join(NOIZ2SA, "*", "*.xml")))
         self.assertEqual(len(files), 73)
+        # The shortened runs of the sanitizer build take every third barrage (the release
+        # build takes them all), as there each one costs about thirty times as much.
+        if NOIZ2SA_FRAMES < 3600:
+            files = files[::3]
         for path in files:
             with self.subTest(pattern=os.path.basename(path)):
                 result, data, witness = self.analyze("--frames", str(NOIZ2SA_FRAMES), "--budget", "20", path)
