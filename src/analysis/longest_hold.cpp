@@ -33,26 +33,13 @@ struct HoldGrids {
 // Positions a bullet hits, cleared from the open grid: the hit rule's own rows, as the sets
 // of bits take them (RemoveHits).
 void CloseHits(std::vector<std::uint8_t>& open, const BulletPoint& bullet, const ContactRadii& radii) {
-  const double reach = radii.hitbox + radii.bullet;
-  if (!(bullet.x > PlayerMinX - reach - 1.0 && bullet.x < PlayerMaxX + reach + 1.0 &&
-        bullet.y > PlayerMinY - reach - 1.0 && bullet.y < PlayerMaxY + reach + 1.0))
-    return;
-  const int top = std::max(PlayerMinY, static_cast<int>(std::floor(bullet.y - reach)));
-  const int bottom = std::min(PlayerMaxY, static_cast<int>(std::ceil(bullet.y + reach)));
-  constexpr int ChunkRows = 32;
-  int starts[ChunkRows];
-  int ends[ChunkRows];
-  for (int first = top; first <= bottom; first += ChunkRows) {
-    const int last = std::min(bottom, first + ChunkRows - 1);
-    HitRuns(bullet.x, bullet.y, first, last, radii, starts, ends);
-    for (int y = first; y <= last; ++y) {
-      const int x0 = std::max(starts[y - first], PlayerMinX) - PlayerMinX;
-      const int x1 = std::min(ends[y - first], PlayerMaxX) - PlayerMinX;
-      if (x0 <= x1)
-        std::memset(&open[static_cast<std::size_t>(y - PlayerMinY) * RowStride + static_cast<std::size_t>(x0)], 0,
-                    static_cast<std::size_t>(x1 - x0 + 1));
-    }
-  }
+  int top = 0;
+  int bottom = 0;
+  if (!HitRowSpan(bullet, radii, top, bottom)) return;
+  ForEachHitRun(bullet, radii, top, bottom, [&](int row, int x0, int x1) {
+    std::memset(&open[static_cast<std::size_t>(row) * RowStride + static_cast<std::size_t>(x0)], 0,
+                static_cast<std::size_t>(x1 - x0 + 1));
+  });
 }
 
 // Row `ty` of one input's grid for the frame being made: the states of the rows that move

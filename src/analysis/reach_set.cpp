@@ -134,38 +134,37 @@ void MoveReach(const ReachSet& from, ReachSet& to) {
   }
 }
 
-void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& radii, std::int32_t* heat) {
+bool HitRowSpan(const BulletPoint& bullet, const ContactRadii& radii, int& top, int& bottom) {
   const double reach = radii.hitbox + radii.bullet;
   // Far from the box (or not a number): no row of the box can be hit.
   if (!(bullet.x > PlayerMinX - reach - 1.0 && bullet.x < PlayerMaxX + reach + 1.0 &&
         bullet.y > PlayerMinY - reach - 1.0 && bullet.y < PlayerMaxY + reach + 1.0))
-    return;
-  const int top = std::max(PlayerMinY, static_cast<int>(std::floor(bullet.y - reach)));
-  const int bottom = std::min(PlayerMaxY, static_cast<int>(std::ceil(bullet.y + reach)));
+    return false;
+  top = std::max(PlayerMinY, static_cast<int>(std::floor(bullet.y - reach)));
+  bottom = std::min(PlayerMaxY, static_cast<int>(std::ceil(bullet.y + reach)));
+  return true;
+}
+
+void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& radii, std::int32_t* heat) {
+  int top = 0;
+  int bottom = 0;
+  if (!HitRowSpan(bullet, radii, top, bottom)) return;
   // Nothing left to remove under the bullet: most bullets of a dense pattern lie where
   // others already emptied the set, and most of a sparse one lie far from it.
   if (heat == nullptr) {
+    const double reach = radii.hitbox + radii.bullet;
     const int left = std::max(0, static_cast<int>(std::floor(bullet.x - reach)) - PlayerMinX);
     const int right = std::min(ReachWidth - 1, static_cast<int>(std::ceil(bullet.x + reach)) - PlayerMinX);
     if (left > right || !AnyInWindow(set, top - PlayerMinY, bottom - PlayerMinY, left, right)) return;
   }
-  constexpr int ChunkRows = 32;
-  int starts[ChunkRows];
-  int ends[ChunkRows];
-  for (int first = top; first <= bottom; first += ChunkRows) {
-    const int last = std::min(bottom, first + ChunkRows - 1);
-    HitRuns(bullet.x, bullet.y, first, last, radii, starts, ends);
-    for (int y = first; y <= last; ++y) {
-      const int x0 = std::max(starts[y - first], PlayerMinX) - PlayerMinX;
-      const int x1 = std::min(ends[y - first], PlayerMaxX) - PlayerMinX;
-      if (x0 <= x1) ClearRun(set.rows[y - PlayerMinY], x0, x1);
-      if (x0 <= x1 && heat != nullptr) {
-        std::int32_t* counts = heat + static_cast<std::ptrdiff_t>(y - PlayerMinY) * (ReachWidth + 1);
-        counts[x0] += 1;
-        counts[x1 + 1] -= 1;
-      }
+  ForEachHitRun(bullet, radii, top, bottom, [&](int row, int x0, int x1) {
+    ClearRun(set.rows[row], x0, x1);
+    if (heat != nullptr) {
+      std::int32_t* counts = heat + static_cast<std::ptrdiff_t>(row) * (ReachWidth + 1);
+      counts[x0] += 1;
+      counts[x1 + 1] -= 1;
     }
-  }
+  });
 }
 
 void ErodeReach(const ReachSet& from, ReachSet& to) {

@@ -3,6 +3,7 @@
 // move from every position, and the removal of the positions a bullet hits.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,29 @@ void MoveReach(const ReachSet& from, ReachSet& to);
 // not null, each removed row run also adds one to it: +1 at heat[row][x0], -1 at
 // heat[row][x1 + 1], over rows of ReachWidth + 1 counters, summed along the row later.
 void RemoveHits(ReachSet& set, const BulletPoint& bullet, const ContactRadii& radii, std::int32_t* heat);
+
+// The rows of the box a bullet can hit, top to bottom; false when it cannot reach the box
+// (or is not a number).
+bool HitRowSpan(const BulletPoint& bullet, const ContactRadii& radii, int& top, int& bottom);
+
+// Calls visit(row, x0, x1) for each row of the box from `top` to `bottom` (as HitRowSpan
+// gives them) on which the bullet hits columns x0..x1, counted from the box's left edge.
+template <typename Visit>
+void ForEachHitRun(const BulletPoint& bullet, const ContactRadii& radii, int top, int bottom, Visit visit) {
+  constexpr int ChunkRows = 32;
+  int starts[ChunkRows];
+  int ends[ChunkRows];
+  for (int first = top; first <= bottom; first += ChunkRows) {
+    const int last = std::min(bottom, first + ChunkRows - 1);
+    HitRuns(bullet.x, bullet.y, first, last, radii, starts, ends);
+    for (int y = first; y <= last; ++y) {
+      const int x0 = std::max(starts[y - first], PlayerMinX) - PlayerMinX;
+      const int x1 = std::min(ends[y - first], PlayerMaxX) - PlayerMinX;
+      if (x0 <= x1) visit(y - PlayerMinY, x0, x1);
+    }
+  }
+}
+
 
 // One frame: to = every move from `from`, less every position one of the bullets hits.
 void AdvanceReach(const ReachSet& from, ReachSet& to, const BulletPoint* bullets, std::size_t count,
