@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,8 @@
 #include <vector>
 
 #include "analysis/reach_set.h"
-#include "barrage/barrage_practice.h"
+#include "practice/practice_session.h"
+#include "practice/saved_frames.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
@@ -31,16 +33,28 @@
 
 namespace {
 
+// This thread's processor time, in ms.
+double ThreadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 
 void BM_BulletMLFullPool(benchmark::State& state) {
   const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
+  double worst = 0.0;
   for (auto _ : state) {
+    const double start = ThreadMilliseconds();
     DrawBarrageFrame();
+    worst = std::max(worst, ThreadMilliseconds() - start);
     Headless.clock += 16;
     benchmark::DoNotOptimize(FramePixels);
     benchmark::ClobberMemory();
   }
   state.counters["sprites"] = static_cast<double>(LiveBulletCount);
+  // The slowest frame, to set beside BM_RewoundFrame's: what the machine adds to any frame.
+  state.counters["worst_ms"] = worst;
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_BulletMLFullPool)->Unit(benchmark::kMillisecond);
@@ -109,33 +123,36 @@ void BM_BarrageSaveRestore(benchmark::State& state) {
 }
 BENCHMARK(BM_BarrageSaveRestore)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMicrosecond);
 
-// The worst rewound frame the window shows while Backspace is held: the frame just before a
-// keyframe's next three, so the keyframe is restored and three frames are played on from it
-// unseen (two of them kept for the next rewound frames), then the frame is drawn. Between
-// timed frames the session is played forward again to the next keyframe. The argument is
-// the bullets held; compare with BM_BulletMLFullPool and the 16.7 ms of a 60 Hz frame.
+// A rewound frame the window shows while Backspace is held, deep in a long session: 3
+// minutes (10,800 frames) played unseen, then each iteration one frame back, drawn. Each
+// step makes ahead, within its bound, the frames the next steps need, so every step costs
+// about the same; "worst_ms" is the slowest step's processor time, which on a shared
+// machine also holds what other processes cost the cache. The argument is the bullets
+// held; compare with BM_BulletMLFullPool and the 16.7 ms of a 60 Hz frame.
 void BM_RewoundFrame(benchmark::State& state) {
   const int bullets = static_cast<int>(state.range(0));
   const std::filesystem::path path = StartSpreadBarrage(bullets - 1, bullets < TaskSlotCount - 1);
-  bool rewind = false;
-  Headless.keyScript = [&rewind](int, std::uint8_t* keys) { keys[KeyBackspace] = rewind ? 1 : 0; };
+  JumpForward(3 * 60 * 60, false, false);
+  Headless.keyScript = [](int, std::uint8_t* keys) { keys[KeyBackspace] = 1; };
+  double worst = 0.0;
   for (auto _ : state) {
-    state.PauseTiming();
-    rewind = false;
-    const std::int64_t ahead = KeyframeSpacing - Practice.frame % KeyframeSpacing;
-    JumpForward(ahead, false, false);
-    rewind = true;
-    state.ResumeTiming();
+    const double start = ThreadMilliseconds();
     DrawBarrageFrame();
+    worst = std::max(worst, ThreadMilliseconds() - start);
     Headless.clock += 16;
     benchmark::DoNotOptimize(FramePixels);
     benchmark::ClobberMemory();
   }
   state.counters["bullets"] = static_cast<double>(LiveBulletCount);
+  state.counters["worst_ms"] = worst;
+  state.counters["frame"] = static_cast<double>(Practice.frame);
   Headless.keyScript = nullptr;
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Unit(benchmark::kMillisecond);
+// 1,200 steps: 20 s of rewinding, across stretches of every level up to 2,048 frames.
+BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+
 
 // How fast --from and ] reach a frame: a noiz2sa boss barrage played unseen with no key held
 // (the player standing at its start, so it is hit now and then), 600 frames an iteration.

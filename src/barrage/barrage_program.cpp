@@ -10,7 +10,7 @@
 
 #include "barrage/barrage_controls.h"
 #include "barrage/barrage_library.h"
-#include "barrage/barrage_practice.h"
+#include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "barrage/pattern_watch.h"
@@ -18,6 +18,8 @@
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
 #include "keylog/key_session.h"
+#include "practice/practice_session.h"
+#include "practice/saved_frames.h"
 #include "spirals/loop_state.h"
 #include "tasks/task_extras.h"
 
@@ -157,7 +159,7 @@ void StartBarrage(const ProgramOptions& options) {
   StartWatching(FirstPatternPath(options.patternPath));
   Document loaded;
   TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
-  StartPractice(options.capturePath.empty());
+  StartPractice(options.capturePath.empty(), SaveBarrageFrame, RestoreBarrageFrame);
 }
 
 void AdvanceBarrage() {

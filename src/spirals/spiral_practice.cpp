@@ -1,12 +1,13 @@
 // The spirals' practice session: their frame played from kept keys, seen or unseen.
 #include "spirals/spiral_practice.h"
 
-#include "barrage/barrage_practice.h"
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
 #include "keylog/key_session.h"
 #include "player/player_run.h"
+#include "practice/pool_snapshot.h"
+#include "practice/saved_frames.h"
 #include "spirals/loop_state.h"
 #include "spirals/program.h"
 #include "tasks/task_pool.h"
@@ -55,18 +56,20 @@ void DrawShownSpirals() {
 }
 }  // namespace
 
-void SaveSpirals(BarrageSnapshot& snapshot) {
-  snapshot.spirals = SpiralRun{AngleStep, BulletSpeed, LeftAngle, RightAngle, SpiralPlayer};
-  SavePoolTasks(snapshot);
+void SaveSpirals(PracticeSnapshot& snapshot) {
+  snapshot.loop = SpiralRun{AngleStep, BulletSpeed, LeftAngle, RightAngle, SpiralPlayer};
+  // The spirals' bullets run no runners.
+  SavePool(snapshot.pool, nullptr);
 }
 
-void RestoreSpirals(const BarrageSnapshot& snapshot) {
-  AngleStep = snapshot.spirals.angleStep;
-  BulletSpeed = snapshot.spirals.bulletSpeed;
-  LeftAngle = snapshot.spirals.leftAngle;
-  RightAngle = snapshot.spirals.rightAngle;
-  SpiralPlayer = snapshot.spirals.player;
-  RestorePoolTasks(snapshot);
+void RestoreSpirals(const PracticeSnapshot& snapshot) {
+  const auto& run = std::any_cast<const SpiralRun&>(snapshot.loop);
+  AngleStep = run.angleStep;
+  BulletSpeed = run.bulletSpeed;
+  LeftAngle = run.leftAngle;
+  RightAngle = run.rightAngle;
+  SpiralPlayer = run.player;
+  RestorePool(snapshot.pool, nullptr);
 }
 
 void StartSpiralPractice(bool presenting) { StartPractice(presenting, SaveSpirals, RestoreSpirals); }

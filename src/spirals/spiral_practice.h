@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "barrage/barrage_snapshot.h"
 #include "keylog/key_log.h"
+#include "practice/practice_session.h"
 
 // The spirals' loop (settings, angles, player) and the pool, saved and put back whole.
-void SaveSpirals(BarrageSnapshot& snapshot);
-void RestoreSpirals(const BarrageSnapshot& snapshot);
+void SaveSpirals(PracticeSnapshot& snapshot);
+void RestoreSpirals(const PracticeSnapshot& snapshot);
 
 // A fresh session at frame 0; `presenting` is false for a capture (no slow motion).
 void StartSpiralPractice(bool presenting);

@@ -9,7 +9,8 @@
 
 #include "barrage/barrage_controls.h"
 #include "barrage/barrage_library.h"
-#include "barrage/barrage_practice.h"
+#include "practice/practice_session.h"
+#include "practice/saved_frames.h"
 #include "bulletml/barrage_fixture.h"
 #include "bullets/controls.h"
 #include "keylog/key_session.h"
@@ -372,7 +373,8 @@ TEST_F(PracticeTest, AFarRewindInALongSessionMatchesAStraightPlay) {
   const std::vector<std::vector<int>> cycle = {{KeyLeftArrow}, {KeyUpArrow, KeyLeftShift}, {KeyRightArrow}, {}};
   for (int f = 0; f < 3000; ++f) keys.push_back(cycle[static_cast<std::size_t>(f / 37) % cycle.size()]);
   for (const auto& k : keys) Hold(k, 1);
-  EXPECT_LT(Practice.keyframes.size(), 3000u / KeyframeSpacing) << "older keyframes are thinned";
+  // About two frames for each of the levels 2 to 11 that 3,000 frames hold.
+  EXPECT_LE(Practice.saved.size(), 30u) << "older keyframes are thinned";
   RewindTo(1234);
   EXPECT_EQ(Barrage.playedFrames, 1234);
   Hold({KeyRightArrow}, 3);

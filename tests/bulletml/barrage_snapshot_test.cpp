@@ -104,15 +104,15 @@ TEST_F(BarrageSnapshotTest, SavesOnlyWhatRunsAndTheSlotsUsed) {
   Frames(5);
   BarrageSnapshot snapshot;
   SaveBarrage(snapshot);
-  EXPECT_EQ(snapshot.active.size(), 5u);
-  EXPECT_EQ(snapshot.liveBulletCount, 3);
-  EXPECT_EQ(snapshot.untouchedRecord, 2 + 5) << "the meter, the runner and 3 bullets took slots 0..4";
-  EXPECT_TRUE(snapshot.freeRecords.empty());
+  EXPECT_EQ(snapshot.pool.active.size(), 5u);
+  EXPECT_EQ(snapshot.pool.liveBulletCount, 3);
+  EXPECT_EQ(snapshot.pool.untouchedRecord, 2 + 5) << "the meter, the runner and 3 bullets took slots 0..4";
+  EXPECT_TRUE(snapshot.pool.freeRecords.empty());
   // Only the top runner runs a runner; the plain bullets carry none.
-  EXPECT_EQ(snapshot.active[1].update, UpdateTopRunner);
-  EXPECT_GT(snapshot.active[1].runnerBytes, 0);
-  EXPECT_EQ(snapshot.active[2].runnerBytes, 0);
-  EXPECT_EQ(snapshot.active[4].runnerBytes, 0);
+  EXPECT_EQ(snapshot.pool.active[1].update, UpdateTopRunner);
+  EXPECT_GT(snapshot.pool.active[1].runnerBytes, 0);
+  EXPECT_EQ(snapshot.pool.active[2].runnerBytes, 0);
+  EXPECT_EQ(snapshot.pool.active[4].runnerBytes, 0);
 }
 
 }  // namespace

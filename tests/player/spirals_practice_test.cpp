@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "barrage/barrage_practice.h"
+#include "practice/practice_session.h"
+#include "practice/saved_frames.h"
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "core/frame_probe.h"
