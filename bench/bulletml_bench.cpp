@@ -149,7 +149,7 @@ void BM_RewoundFrame(benchmark::State& state) {
   Headless.keyScript = nullptr;
   std::filesystem::remove(path);
 }
-// 1,200 steps: 20 s of rewinding, across stretches of every level up to 2,048 frames.
+// 1,200 steps: 20 s of Backspace held.
 BENCHMARK(BM_RewoundFrame)->Arg(300)->Arg(TaskSlotCount - 1)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 

@@ -20,7 +20,8 @@ PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]) {
     Practice.slowPhase = 0;
   }
   requests.rewind = keys[KeyBackspace] != 0;
-  requests.jump = (right == 1 && Practice.previousRight == 0 ? 1 : 0) - (left == 1 && Practice.previousLeft == 0 ? 1 : 0);
+  requests.jump =
+      (right == 1 && Practice.previousRight == 0 ? 1 : 0) - (left == 1 && Practice.previousLeft == 0 ? 1 : 0);
   if (!requests.rewind && requests.jump == 0 && Practice.slowness > 1) {
     Practice.slowPhase = (Practice.slowPhase + 1) % Practice.slowness;
     requests.hold = Practice.slowPhase != 0;

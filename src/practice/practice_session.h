@@ -38,18 +38,18 @@ struct SavedFrame {
 };
 
 struct PracticeSession {
-  std::int64_t frame = 0;          // the frame shown: frames played in the session as it stands
-  std::int64_t floor = 0;          // the earliest frame a rewind reaches: 0, or the last flip or reload
-  bool floorPending = false;       // a flip or reload replaced the barrage: the next played frame is the floor
-  std::vector<KeyBits> keys;       // keys[f - 1]: the keys frame f played
-  std::vector<SavedFrame> saved;   // in frame order, the first at the floor
+  std::int64_t frame = 0;               // the frame shown: frames played in the session as it stands
+  std::int64_t floor = 0;               // the earliest frame a rewind reaches: 0, or the last flip or reload
+  bool floorPending = false;            // a flip or reload replaced the barrage: the next played frame is the floor
+  std::vector<KeyBits> keys;            // keys[f - 1]: the keys frame f played
+  std::vector<SavedFrame> saved;        // in frame order, the first at the floor
   std::vector<PracticeSnapshot> spare;  // the storage of dropped frames, for the next saves
-  int coarseness = 0;              // keyframe levels left out while over budget
-  int slowness = 1;                // 1, 2 or 4: the pattern advances every slowness-th loop frame
+  int coarseness = 0;                   // keyframe levels left out while over budget
+  int slowness = 1;                     // 1, 2 or 4: the pattern advances every slowness-th loop frame
   int slowPhase = 0;
-  bool presenting = true;          // a window; a capture writes every played frame once, at full speed
-  bool rewinding = false;          // Backspace held this loop frame
-  std::uint8_t previousTab = 0;    // the practice keys as the last loop frame read them
+  bool presenting = true;        // a window; a capture writes every played frame once, at full speed
+  bool rewinding = false;        // Backspace held this loop frame
+  std::uint8_t previousTab = 0;  // the practice keys as the last loop frame read them
   std::uint8_t previousLeft = 0;
   std::uint8_t previousRight = 0;
   // What a saved frame holds: the running barrage, or the spirals' loop with the pool.
@@ -71,10 +71,10 @@ PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]);
 
 // A window loop's own ways of moving through its session.
 struct PracticeLoop {
-  void (*rewindTo)(std::int64_t frame);                                // to a frame already played
-  void (*drawShown)();                                                 // the frame shown, again
+  void (*rewindTo)(std::int64_t frame);                                    // to a frame already played
+  void (*drawShown)();                                                     // the frame shown, again
   void (*jumpForward)(std::int64_t frames, bool replayed, bool showLast);  // frames played unseen
-  void (*play)(KeyBits bits, bool shown);                              // one frame played
+  void (*play)(KeyBits bits, bool shown);                                  // one frame played
 };
 
 // Rewinding, jumping back or slow motion's held frame: shows a frame already played and

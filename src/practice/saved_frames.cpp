@@ -216,7 +216,8 @@ void RewindPractice(std::int64_t frame, void (*prepare)(KeyBits previous), void 
 }
 
 std::int64_t FramesAheadPerStep(std::int64_t span) {
-  const auto levels = static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(span, 0))));
+  const auto levels =
+      static_cast<std::int64_t>(std::bit_width(static_cast<std::uint64_t>(std::max<std::int64_t>(span, 0))));
   return std::max<std::int64_t>(4, (levels + 2) / 2);
 }
 
