@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/analysis_outputs.h"
 #include "analysis/analysis_program.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_table.h"
@@ -19,11 +20,6 @@
 #include "platform/imagefile/image_file.h"
 
 namespace {
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "patternbed: %s\n", message.c_str());
-  return UsageExitCode;
-}
 
 using Row = BatchRow;
 
@@ -93,13 +89,6 @@ std::string BatchJson(const ProgramOptions& options, const PatternLibrary& libra
   json += "\n  ]\n}\n";
   return json;
 }
-
-// One output named on the command line, created before the run.
-struct Output {
-  const std::string* path;
-  OutputFile file;
-  bool open = false;
-};
 
 }  // namespace
 
@@ -184,31 +173,14 @@ int AnalyzeLibrary(const ProgramOptions& options, const PatternLibrary& library,
 
 int RunBatchAnalysis(const ProgramOptions& options) {
   const std::string refusal = TableRefusal(options);
-  if (!refusal.empty()) return Fail(refusal);
+  if (!refusal.empty()) return AnalysisFailure(refusal);
   PatternLibrary library;
   std::string error;
-  if (!ListLibrary(options.patternPaths, library, error)) return Fail(error);
+  if (!ListLibrary(options.patternPaths, library, error)) return AnalysisFailure(error);
 
   // The outputs, created first; none may be a file the table reads.
-  Output outputs[2] = {{&options.csvPath, {}, false}, {&options.jsonPath, {}, false}};
-  const auto discardAll = [&] {
-    for (Output& o : outputs)
-      if (o.open) DiscardOutputFile(o.file);
-  };
-  for (Output& o : outputs) {
-    if (o.path->empty()) continue;
-    for (const std::string& path : library.paths) {
-      if (SameExistingFile(path, *o.path)) {
-        discardAll();
-        return Fail("'" + *o.path + "' is a pattern file the analysis reads; write to another name");
-      }
-    }
-    if (!CreateOutputFile(*o.path, o.file, error)) {
-      discardAll();
-      return Fail(error);
-    }
-    o.open = true;
-  }
+  AnalysisOutput outputs[2] = {{&options.csvPath, {}, false}, {&options.jsonPath, {}, false}};
+  if (!CreateAnalysisOutputs(outputs, library.paths, error)) return AnalysisFailure(error);
 
   const std::size_t count = library.paths.size();
   const int jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
@@ -241,7 +213,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
   if (signal != 0) {
     // Ctrl+C: the children are ended; nothing half-written is kept, and the program ends
     // by the signal as it would have.
-    discardAll();
+    DiscardAnalysisOutputs(outputs);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     return 128 + signal;
@@ -256,7 +228,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     }
   }
   const int exitCode = TableExitCode(tally);
-  for (Output& o : outputs) {
+  for (AnalysisOutput& o : outputs) {
     if (!o.open) continue;
     std::string text;
     if (o.path == &options.csvPath) {
@@ -267,15 +239,9 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     } else {
       text = BatchJson(options, library, rows, jobs, exitCode);
     }
-    const ImageBytes bytes(text.begin(), text.end());
-    if (!WriteOutputFile(o.file, bytes, error)) {
-      discardAll();
-      return Fail(error);
-    }
-    o.open = false;  // a commit that fails removes its own temporary file
-    if (!CommitOutputFile(o.file, error)) {
-      discardAll();
-      return Fail(error);
+    if (!WriteAnalysisOutput(o, text, error)) {
+      DiscardAnalysisOutputs(outputs);
+      return AnalysisFailure(error);
     }
   }
   return exitCode;

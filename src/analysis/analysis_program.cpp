@@ -4,19 +4,20 @@
 #include "analysis/analysis_program.h"
 
 #include <chrono>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/analysis_answer.h"
 #include "analysis/analysis_batch.h"
+#include "analysis/analysis_outputs.h"
 #include "analysis/analysis_run.h"
 #include "analysis/rank_curve.h"
 #include "analysis/reach_set.h"
+#include "analysis/witness_log.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
-#include "analysis/witness_log.h"
 #include "capture/capture_progress.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
@@ -24,19 +25,6 @@
 #include "player/player_run.h"
 
 namespace {
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "patternbed: %s\n", message.c_str());
-  return UsageExitCode;
-}
-
-// One output named on the command line, created before the run so that a path that
-// cannot be written fails at once, and written whole at the end.
-struct Output {
-  const std::string* path;
-  OutputFile file;
-  bool open = false;
-};
 
 std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
   char tail[160];
@@ -99,13 +87,6 @@ ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitl
   return picture;
 }
 
-bool WriteText(Output& output, const std::string& text, std::string& error) {
-  const ImageBytes bytes(text.begin(), text.end());
-  if (!WriteOutputFile(output.file, bytes, error)) return false;
-  output.open = false;
-  return CommitOutputFile(output.file, error);
-}
-
 }  // namespace
 
 ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& subtitle) {
@@ -115,31 +96,20 @@ ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& sub
 int RunAnalysis(const ProgramOptions& options) {
   // Several files, or a folder, make a table; a rank range makes a curve.
   if (NamesLibrary(options.patternPaths)) return RunBatchAnalysis(options);
-  if (!options.csvPath.empty()) return Fail("--csv writes a folder's table; name a folder or several pattern files");
+  if (!options.csvPath.empty())
+    return AnalysisFailure("--csv writes a folder's table; name a folder or several pattern files");
   if (options.ranks) return RunRankCurve(options);
   const auto start = std::chrono::steady_clock::now();
   const bool barrage = !options.patternPath.empty();
   std::string error;
-  if (barrage && !CheckPatternFile(options.patternPath, error)) return Fail(error);
+  if (barrage && !CheckPatternFile(options.patternPath, error)) return AnalysisFailure(error);
   // The outputs, created first; none may be a file the analysis reads.
-  Output outputs[3] = {{&options.witnessPath, {}, false}, {&options.jsonPath, {}, false},
-                       {&options.reportPath, {}, false}};
-  const auto discardAll = [&] {
-    for (Output& o : outputs)
-      if (o.open) DiscardOutputFile(o.file);
-  };
-  for (Output& o : outputs) {
-    if (o.path->empty()) continue;
-    if (barrage && SameExistingFile(options.patternPath, *o.path)) {
-      discardAll();
-      return Fail("'" + *o.path + "' is the pattern file the analysis reads; write to another name");
-    }
-    if (!CreateOutputFile(*o.path, o.file, error)) {
-      discardAll();
-      return Fail(error);
-    }
-    o.open = true;
-  }
+  AnalysisOutput outputs[3] = {
+      {&options.witnessPath, {}, false}, {&options.jsonPath, {}, false}, {&options.reportPath, {}, false}};
+  // The spirals read no pattern file.
+  const std::vector<std::string> read =
+      barrage ? std::vector<std::string>{options.patternPath} : std::vector<std::string>{};
+  if (!CreateAnalysisOutputs(outputs, read, error)) return AnalysisFailure(error);
 
   CaptureProgress progress;
   StartProgress(progress, AnalysisFrames(options));
@@ -164,7 +134,7 @@ int RunAnalysis(const ProgramOptions& options) {
   // The files, each written whole or not at all.
   const ContactRadii radii = RadiiOf(options);
   bool written = true;
-  for (Output& o : outputs) {
+  for (AnalysisOutput& o : outputs) {
     if (!o.open) continue;
     if (o.path == &options.witnessPath && options.witnessAtClearance) {
       if (!answer.clearanceWay) {
@@ -174,7 +144,7 @@ int RunAnalysis(const ProgramOptions& options) {
         o.open = false;
         continue;
       }
-      written = WriteText(o, WitnessKeyLog(answer.clearanceInputs), error);
+      written = WriteAnalysisOutput(o, WitnessKeyLog(answer.clearanceInputs), error);
     } else if (o.path == &options.witnessPath) {
       if (answer.verdict != Verdict::Dodgeable) {
         std::fprintf(stderr, "patternbed: no way through, so no witness was written to %s\n", o.path->c_str());
@@ -182,23 +152,24 @@ int RunAnalysis(const ProgramOptions& options) {
         o.open = false;
         continue;
       }
-      written = WriteText(o, WitnessKeyLog(answer.inputs), error);
+      written = WriteAnalysisOutput(o, WitnessKeyLog(answer.inputs), error);
     } else if (o.path == &options.jsonPath) {
-      written = WriteText(o, AnalysisJson(answer, options.patternPath, options.seed.value_or(DefaultSeed),
-                                          options.rank.value_or(DefaultRank),
-                                          options.speedScale.value_or(DefaultSpeedScale), radii),
-                          error);
+      written = WriteAnalysisOutput(
+          o,
+          AnalysisJson(answer, options.patternPath, options.seed.value_or(DefaultSeed),
+                       options.rank.value_or(DefaultRank), options.speedScale.value_or(DefaultSpeedScale), radii),
+          error);
     } else {
       ImageBytes png;
       written = RenderReportPng(PictureOf(answer, settings), png, error);
       if (written) {
         const std::string text(png.begin(), png.end());
-        written = WriteText(o, text, error);
+        written = WriteAnalysisOutput(o, text, error);
       }
     }
     if (!written) {
-      discardAll();
-      return Fail(error);
+      DiscardAnalysisOutputs(outputs);
+      return AnalysisFailure(error);
     }
   }
   std::printf("%s\n", SummaryLine(answer, name).c_str());

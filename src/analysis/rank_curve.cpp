@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "analysis/analysis_outputs.h"
 #include "analysis/analysis_program.h"
 #include "analysis/analysis_run.h"
 #include "analysis/analysis_table.h"
@@ -17,17 +18,6 @@
 #include "platform/report/report_image.h"
 
 namespace {
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "patternbed: %s\n", message.c_str());
-  return UsageExitCode;
-}
-
-struct Output {
-  const std::string* path;
-  OutputFile file;
-  bool open = false;
-};
 
 std::string RankText(double rank) {
   char text[32];
@@ -78,25 +68,10 @@ std::string RankCurveJson(const std::vector<RankAnswer>& curve, const ProgramOpt
 
 int RunRankCurve(const ProgramOptions& options) {
   std::string error;
-  if (!CheckPatternFile(options.patternPath, error)) return Fail(error);
+  if (!CheckPatternFile(options.patternPath, error)) return AnalysisFailure(error);
   // A way through is one rank's: the witness is refused by the options before this.
-  Output outputs[2] = {{&options.jsonPath, {}, false}, {&options.reportPath, {}, false}};
-  const auto discardAll = [&] {
-    for (Output& o : outputs)
-      if (o.open) DiscardOutputFile(o.file);
-  };
-  for (Output& o : outputs) {
-    if (o.path->empty()) continue;
-    if (SameExistingFile(options.patternPath, *o.path)) {
-      discardAll();
-      return Fail("'" + *o.path + "' is the pattern file the analysis reads; write to another name");
-    }
-    if (!CreateOutputFile(*o.path, o.file, error)) {
-      discardAll();
-      return Fail(error);
-    }
-    o.open = true;
-  }
+  AnalysisOutput outputs[2] = {{&options.jsonPath, {}, false}, {&options.reportPath, {}, false}};
+  if (!CreateAnalysisOutputs(outputs, {options.patternPath}, error)) return AnalysisFailure(error);
 
   const RankRange& range = *options.ranks;
   std::vector<RankAnswer> curve;
@@ -153,7 +128,7 @@ int RunRankCurve(const ProgramOptions& options) {
   }
   std::fflush(stdout);
 
-  for (Output& o : outputs) {
+  for (AnalysisOutput& o : outputs) {
     if (!o.open) continue;
     std::string text;
     if (o.path == &options.jsonPath) {
@@ -171,20 +146,14 @@ int RunRankCurve(const ProgramOptions& options) {
       }
       ImageBytes png;
       if (!RenderReportPng(picture, png, error)) {
-        discardAll();
-        return Fail(error);
+        DiscardAnalysisOutputs(outputs);
+        return AnalysisFailure(error);
       }
       text.assign(png.begin(), png.end());
     }
-    const ImageBytes bytes(text.begin(), text.end());
-    if (!WriteOutputFile(o.file, bytes, error)) {
-      discardAll();
-      return Fail(error);
-    }
-    o.open = false;
-    if (!CommitOutputFile(o.file, error)) {
-      discardAll();
-      return Fail(error);
+    if (!WriteAnalysisOutput(o, text, error)) {
+      DiscardAnalysisOutputs(outputs);
+      return AnalysisFailure(error);
     }
   }
   return TableExitCode(tally);
