@@ -178,7 +178,7 @@ void AdvancePlayedFrame(const PlayerInput& input) {
 }
 
 namespace {
-const PracticeLoop BarrageLoop{RewindTo, DrawShownFrame, JumpForward, PlayFrame};
+const PracticeLoop BarrageLoop{RewindTo, DrawShownFrame, PlayFrame};
 }  // namespace
 
 bool DrawBarrageFrame() {
@@ -212,11 +212,7 @@ bool DrawBarrageFrame() {
 }
 
 void JumpForward(std::int64_t frames, bool replayed, bool showLast) {
-  for (std::int64_t i = 0; i < frames; ++i) {
-    std::uint8_t keys[KeyStateCount] = {};
-    if (replayed) NextReplayedKeys(keys);
-    PlayFrame(PlayedBitsOf(keys), showLast && i == frames - 1);
-  }
+  PlayFrames(PlayFrame, frames, replayed, showLast);
 }
 
 void RewindTo(std::int64_t frame) {

@@ -95,8 +95,16 @@ void PlayOrJumpForward(const PracticeLoop& loop, const PracticeRequests& practic
   if (practice.jump > 0) {
     // The keyboard's ] plays on with the replayed log's keys, a log's own ] with none.
     if (keyboardMoves) ShiftReplay(-1);
-    loop.jumpForward(JumpFrames, keyboardMoves, true);
+    PlayFrames(loop.play, JumpFrames, keyboardMoves, true);
   } else {
     loop.play(PlayedBitsOf(keys), true);
+  }
+}
+
+void PlayFrames(void (*play)(KeyBits bits, bool shown), std::int64_t frames, bool replayed, bool showLast) {
+  for (std::int64_t i = 0; i < frames; ++i) {
+    std::uint8_t keys[KeyStateCount] = {};
+    if (replayed) NextReplayedKeys(keys);
+    play(PlayedBitsOf(keys), showLast && i == frames - 1);
   }
 }

@@ -73,7 +73,6 @@ PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]);
 struct PracticeLoop {
   void (*rewindTo)(std::int64_t frame);                                    // to a frame already played
   void (*drawShown)();                                                     // the frame shown, again
-  void (*jumpForward)(std::int64_t frames, bool replayed, bool showLast);  // frames played unseen
   void (*play)(KeyBits bits, bool shown);                                  // one frame played
 };
 
@@ -83,6 +82,10 @@ bool ShowPlayedFrame(const PracticeLoop& loop, const PracticeRequests& practice,
 // The frame played with these keys, or with ] 5 s played unseen and the last one shown.
 void PlayOrJumpForward(const PracticeLoop& loop, const PracticeRequests& practice,
                        const std::uint8_t keys[KeyStateCount], bool keyboardMoves);
+
+// `frames` frames played in turn by `play`, with the replayed log's keys when `replayed`
+// (else none held); the last one shown when `showLast`: ], --from and the tests' long runs.
+void PlayFrames(void (*play)(KeyBits bits, bool shown), std::int64_t frames, bool replayed, bool showLast);
 
 // The keys a frame plays: the practice keys act on the session, not in it.
 KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]);

@@ -81,11 +81,7 @@ void PlaySpiralFrame(KeyBits bits, bool shown) {
 }
 
 void JumpSpirals(std::int64_t frames, bool replayed, bool showLast) {
-  for (std::int64_t i = 0; i < frames; ++i) {
-    std::uint8_t keys[KeyStateCount] = {};
-    if (replayed) NextReplayedKeys(keys);
-    PlaySpiralFrame(PlayedBitsOf(keys), showLast && i == frames - 1);
-  }
+  PlayFrames(PlaySpiralFrame, frames, replayed, showLast);
 }
 
 void RewindSpirals(std::int64_t frame) {
@@ -93,7 +89,7 @@ void RewindSpirals(std::int64_t frame) {
 }
 
 namespace {
-const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, JumpSpirals, PlaySpiralFrame};
+const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, PlaySpiralFrame};
 }  // namespace
 
 bool DrawSpiralPracticeFrame() {
