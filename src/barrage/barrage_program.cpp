@@ -25,8 +25,6 @@
 
 namespace {
 constexpr int SheetTileSize = 24;
-// --from plays this many frames between two looks at the window's messages.
-constexpr std::int64_t FromStretchFrames = 600;
 
 // Brings up the platform and the pool; false when the platform did not come up.
 bool StartUp(const ProgramOptions& options) {
@@ -238,16 +236,7 @@ int RunBarrageProgram(const ProgramOptions& options) {
   }
   if (!StartUp(options)) return -1;
   StartBarrage(options);
-  bool open = PumpMessages() == 0;
-  // --from: the frames before it are played unseen, with the replayed log's keys, in
-  // stretches with the window's messages between them, so that closing it still works.
-  for (std::int64_t played = 0; open && played < options.fromFrame - 1;) {
-    const std::int64_t stretch = std::min(FromStretchFrames, options.fromFrame - 1 - played);
-    JumpForward(stretch, true, false);
-    played += stretch;
-    open = PumpMessages() == 0;
-  }
-  if (open) {
+  if (PumpMessages() == 0 && PlayUpTo(PlayFrame, options.fromFrame)) {
     while (RunBarrageFrame()) {
     }
   }

@@ -11,6 +11,12 @@
 
 // The key that a log calls "shift" (the left Shift); either Shift is recorded as it.
 constexpr std::uint8_t LeftShiftCode = 0x2A;
+// The practice keys, PC set-1 scan codes: Backspace rewinds while held, [ and ] jump,
+// Tab cycles full, half and quarter speed. A replayed log keeps the keyboard's.
+constexpr int KeyBackspace = 0x0E;
+constexpr int KeyTab = 0x0F;
+constexpr int KeyBracketLeft = 0x1A;
+constexpr int KeyBracketRight = 0x1B;
 
 struct KeyChange {
   std::int64_t frame;     // counted from 1

@@ -10,11 +10,6 @@ KeySession Session;
 namespace {
 // Escape's scan code: it quits whatever a replayed log holds.
 constexpr int EscapeCode = 0x01;
-// The keys the keyboard keeps while a log replays: quit, rewind, jump, slow motion.
-constexpr int BackspaceCode = 0x0E;
-constexpr int TabCode = 0x0F;
-constexpr int BracketLeftCode = 0x1A;
-constexpr int BracketRightCode = 0x1B;
 // The keys that take a replay over: the arrows and both Shifts.
 constexpr int TakeOverCodes[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2A, 0x36};
 
@@ -75,7 +70,7 @@ int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves) {
   const int status = ReadKeyStates(keys);
   if (status != 0) return status;
   Session.frame += 1;
-  keyboardMoves = keys[BackspaceCode] != 0 || keys[BracketLeftCode] != 0 || keys[BracketRightCode] != 0;
+  keyboardMoves = keys[KeyBackspace] != 0 || keys[KeyBracketLeft] != 0 || keys[KeyBracketRight] != 0;
   if (!Session.replaying) return 0;
   for (const int code : TakeOverCodes) {
     if (keys[code] != 0) {
@@ -84,10 +79,10 @@ int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves) {
       return 0;
     }
   }
+  // The keyboard keeps quit, rewind, jump and slow motion while a log replays.
   std::uint8_t kept[KeyStateCount] = {};
-  for (const int code : {EscapeCode, BackspaceCode, TabCode, BracketLeftCode, BracketRightCode}) kept[code] = keys[code];
-  Session.replayFrame += 1;
-  SeekKeys(Session.replay, Session.replayFrame, keys);
+  for (const int code : {EscapeCode, KeyBackspace, KeyTab, KeyBracketLeft, KeyBracketRight}) kept[code] = keys[code];
+  NextReplayedKeys(keys);
   for (int code = 0; code < KeyStateCount; ++code) keys[code] = keys[code] | kept[code];
   return 0;
 }

@@ -9,6 +9,11 @@
 
 PracticeSession Practice;
 
+namespace {
+// --from plays this many frames between two looks at the window's messages.
+constexpr std::int64_t FromStretchFrames = 600;
+}  // namespace
+
 PracticeRequests RunPracticeKeys(const std::uint8_t keys[KeyStateCount]) {
   PracticeRequests requests{};
   const std::uint8_t tab = keys[KeyTab] != 0 ? 1 : 0;
@@ -107,4 +112,14 @@ void PlayFrames(void (*play)(KeyBits bits, bool shown), std::int64_t frames, boo
     if (replayed) NextReplayedKeys(keys);
     play(PlayedBitsOf(keys), showLast && i == frames - 1);
   }
+}
+
+bool PlayUpTo(void (*play)(KeyBits bits, bool shown), std::int64_t fromFrame) {
+  for (std::int64_t played = 0; played < fromFrame - 1;) {
+    const std::int64_t stretch = std::min(FromStretchFrames, fromFrame - 1 - played);
+    PlayFrames(play, stretch, true, false);
+    played += stretch;
+    if (PumpMessages() != 0) return false;
+  }
+  return true;
 }

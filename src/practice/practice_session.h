@@ -14,13 +14,6 @@
 #include "platform/platform.h"
 #include "practice/pool_snapshot.h"
 
-// The practice keys, PC set-1 scan codes: Backspace rewinds while held, [ and ] jump,
-// Tab cycles full, half and quarter speed.
-constexpr int KeyBackspace = 0x0E;
-constexpr int KeyTab = 0x0F;
-constexpr int KeyBracketLeft = 0x1A;
-constexpr int KeyBracketRight = 0x1B;
-
 // How far [ and ] jump: 5 s at 60 frames a second.
 constexpr std::int64_t JumpFrames = 300;
 
@@ -86,6 +79,11 @@ void PlayOrJumpForward(const PracticeLoop& loop, const PracticeRequests& practic
 // `frames` frames played in turn by `play`, with the replayed log's keys when `replayed`
 // (else none held); the last one shown when `showLast`: ], --from and the tests' long runs.
 void PlayFrames(void (*play)(KeyBits bits, bool shown), std::int64_t frames, bool replayed, bool showLast);
+
+// --from: frames 1 to `fromFrame - 1` played unseen by `play` with the replayed log's keys,
+// in stretches with the window's messages between them, so that closing the window still
+// works. False when it was closed.
+bool PlayUpTo(void (*play)(KeyBits bits, bool shown), std::int64_t fromFrame);
 
 // The keys a frame plays: the practice keys act on the session, not in it.
 KeyBits PlayedBitsOf(const std::uint8_t keys[KeyStateCount]);

@@ -14,8 +14,6 @@
 
 namespace {
 constexpr int SheetTileSize = 24;
-// --from plays this many frames between two looks at the window's messages.
-constexpr std::int64_t FromStretchFrames = 600;
 
 // Brings up everything the loop needs; false when the platform did not come up.
 bool StartUp(const SpiralSetup& setup) {
@@ -106,16 +104,7 @@ int RunProgram(const SpiralSetup& setup) {
   SpiralPlayer.radii = setup.radii;
   if (!StartUp(setup)) return -1;
   if (PlayerOn) StartSpiralPractice(setup.presenting);
-  bool open = PumpMessages() == 0;
-  // --from: the frames before it are played unseen, with the replayed log's keys, in
-  // stretches with the window's messages between them, so that closing it still works.
-  for (std::int64_t played = 0; PlayerOn && open && played < setup.fromFrame - 1;) {
-    const std::int64_t stretch = std::min(FromStretchFrames, setup.fromFrame - 1 - played);
-    JumpSpirals(stretch, true, false);
-    played += stretch;
-    open = PumpMessages() == 0;
-  }
-  if (open) {
+  if (PumpMessages() == 0 && (!PlayerOn || PlayUpTo(PlaySpiralFrame, setup.fromFrame))) {
     while (RunFrame()) {
     }
   }
