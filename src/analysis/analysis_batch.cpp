@@ -119,12 +119,11 @@ bool DecodeBatchOutcome(const std::string& text, AnalysisAnswer& a, std::string&
   int verdict = 0, method = 0, cMeasured = 0, cTop = 0, cProven = 0, hMeasured = 0, hProven = 0;
   long long frames = 0, closed = 0, aimed = 0, searched = 0, closes = 0;
   ClearanceAnswer& c = a.clearance;
-  int used = 0;
-  const int read = std::sscanf(text.c_str(), "answer %d %d %lld %lld %lld %lld %lg %d %lg %d %d %lld %lg %lg %d %d %d %d %d %d %d%n",
-                               &verdict, &method, &frames, &closed, &aimed, &searched, &a.seconds, &cMeasured,
-                               &c.hitbox, &cTop, &cProven, &closes, &c.closesX, &c.closesY, &c.regionLeft,
-                               &c.regionTop, &c.regionRight, &c.regionBottom, &hMeasured, &a.hold.frames, &hProven,
-                               &used);
+  const int read =
+      std::sscanf(text.c_str(), "answer %d %d %lld %lld %lld %lld %lg %d %lg %d %d %lld %lg %lg %d %d %d %d %d %d %d",
+                  &verdict, &method, &frames, &closed, &aimed, &searched, &a.seconds, &cMeasured, &c.hitbox, &cTop,
+                  &cProven, &closes, &c.closesX, &c.closesY, &c.regionLeft, &c.regionTop, &c.regionRight,
+                  &c.regionBottom, &hMeasured, &a.hold.frames, &hProven);
   if (read != 21 || verdict < 0 || verdict > 2 || method < 0 || method > 1) return false;
   a.verdict = static_cast<Verdict>(verdict);
   a.method = static_cast<Method>(method);

@@ -45,7 +45,9 @@ std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
   return name + ": " + VerdictText(answer) + ": " + tail + measures;
 }
 
-ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitle) {
+}  // namespace
+
+ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& subtitle) {
   ReportPicture picture;
   picture.left = PlayerMinX;
   picture.top = PlayerMinY;
@@ -85,12 +87,6 @@ ReportPicture PictureOf(const AnalysisAnswer& answer, const std::string& subtitl
   if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
   picture.subtitle = subtitle;
   return picture;
-}
-
-}  // namespace
-
-ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& subtitle) {
-  return PictureOf(answer, subtitle);
 }
 
 int RunAnalysis(const ProgramOptions& options) {
@@ -161,7 +157,7 @@ int RunAnalysis(const ProgramOptions& options) {
           error);
     } else {
       ImageBytes png;
-      written = RenderReportPng(PictureOf(answer, settings), png, error);
+      written = RenderReportPng(AnswerPicture(answer, settings), png, error);
       if (written) {
         const std::string text(png.begin(), png.end());
         written = WriteAnalysisOutput(o, text, error);

@@ -79,8 +79,6 @@ void CloseHits(std::vector<std::uint8_t>& open, const BulletPoint& bullet, const
     for (int x = 0; x < -dx; ++x) out[0] = std::max(out[0], state(c0[x], r0[x]));
     for (int x = ReachWidth - dx; x < ReachWidth; ++x)
       out[ReachWidth - 1] = std::max(out[ReachWidth - 1], state(c0[x], r0[x]));
-  } else if (y0 > y1) {
-    for (int x = 0; x < RowStride; ++x) out[x] = 0;
   } else {
     for (int x = 0; x < RowStride; ++x) out[x] = 0;
     for (int y = y0; y <= y1; ++y) {

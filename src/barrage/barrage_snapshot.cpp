@@ -3,11 +3,14 @@
 
 #include "barrage/barrage_tasks.h"
 
+namespace {
+// The runner a barrage task runs now: a top action's, or a bullet's while its action runs.
 Runner* RunningRunner(Task* task) {
   if (task->update == UpdateTopRunner) return &RunnerOf(task);
   if (task->update == UpdateBarrageBullet && BarrageBulletOf(task)->active != 0) return &RunnerOf(task);
   return nullptr;
 }
+}  // namespace
 
 void SaveBarrage(BarrageSnapshot& snapshot) {
   snapshot.run = Barrage;

@@ -13,9 +13,6 @@ struct BarrageSnapshot {
   PoolSnapshot pool;
 };
 
-// The runner a barrage task runs now: a top action's, or a bullet's while its action runs.
-Runner* RunningRunner(Task* task);
-
 // Saves the running barrage into `snapshot`, reusing its storage.
 void SaveBarrage(BarrageSnapshot& snapshot);
 
