@@ -76,6 +76,9 @@ std::string HoldText(const HoldAnswer& hold);
 std::string ClearanceJson(const ClearanceAnswer& clearance);
 std::string HoldJson(const HoldAnswer& hold);
 
+// The "verdict" value of the JSON: "dodgeable", "undodgeable" or "not-found".
+const char* VerdictJsonName(Verdict verdict);
+
 // A JSON string with its quotes, and a number (null for one that is not finite).
 std::string JsonQuoted(const std::string& text);
 std::string JsonNumber(double value);

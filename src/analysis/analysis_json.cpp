@@ -111,11 +111,20 @@ std::string HoldJson(const HoldAnswer& hold) {
   return "{\"frames\": " + std::to_string(hold.frames) + ", \"proven\": " + (hold.proven ? "true" : "false") + "}";
 }
 
+const char* VerdictJsonName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Dodgeable:
+      return "dodgeable";
+    case Verdict::Undodgeable:
+      return "undodgeable";
+    default:
+      return "not-found";
+  }
+}
+
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
                          double speedScale, const ContactRadii& radii) {
-  const char* verdict = answer.verdict == Verdict::Dodgeable     ? "dodgeable"
-                        : answer.verdict == Verdict::Undodgeable ? "undodgeable"
-                                                                 : "not-found";
+  const char* verdict = VerdictJsonName(answer.verdict);
   const bool exact = answer.method == Method::Exact;
   std::string json = "{\n";
   json += "  \"pattern\": " + (pattern.empty() ? std::string("null") : JsonQuoted(pattern)) + ",\n";

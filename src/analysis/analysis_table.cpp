@@ -112,9 +112,7 @@ int TableExitCode(const TableTally& tally) {
 }
 
 std::string AnswerJsonFields(const AnalysisAnswer& answer) {
-  const char* verdict = answer.verdict == Verdict::Dodgeable     ? "dodgeable"
-                        : answer.verdict == Verdict::Undodgeable ? "undodgeable"
-                                                                 : "not-found";
+  const char* verdict = VerdictJsonName(answer.verdict);
   const bool exact = answer.method == Method::Exact;
   const std::int64_t tightest = TightestFrame(answer);
   std::string json = std::string("\"verdict\": \"") + verdict + "\"";

@@ -27,10 +27,6 @@ std::string RankText(double rank) {
   return text;
 }
 
-const char* VerdictName(Verdict verdict) {
-  return verdict == Verdict::Undodgeable ? "undodgeable" : verdict == Verdict::NotFound ? "not-found" : "dodgeable";
-}
-
 }  // namespace
 
 std::optional<std::size_t> LowestNotDodgeable(const std::vector<RankAnswer>& curve) {
@@ -53,7 +49,7 @@ std::string RankCurveJson(const std::vector<RankAnswer>& curve, const ProgramOpt
   json += "  \"lowestNotDodgeable\": ";
   if (lowest) {
     json += "{\"rank\": " + JsonNumber(curve[*lowest].rank) + ", \"verdict\": \"" +
-            VerdictName(curve[*lowest].answer.verdict) + "\"},\n";
+            VerdictJsonName(curve[*lowest].answer.verdict) + "\"},\n";
   } else {
     json += "null,\n";
   }
