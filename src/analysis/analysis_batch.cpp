@@ -23,8 +23,6 @@ namespace {
 
 using Row = BatchRow;
 
-const char* const Headings[] = {"file", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
-
 std::vector<std::string> RowCells(const std::string& name, const Row& row) {
   std::vector<std::string> cells{name};
   if (row.failed) {
@@ -183,12 +181,10 @@ int RunBatchAnalysis(const ProgramOptions& options) {
 
   const std::size_t count = library.paths.size();
   const int jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
-  std::vector<std::size_t> widths{4};
-  for (const std::string& name : library.names) widths[0] = std::max(widths[0], CellWidth(name));
-  // Verdict, method, clearance, hold, tightest frame.
-  for (const std::size_t w : {11u, 6u, 11u, 11u, 14u}) widths.push_back(w);
-  std::vector<std::string> heading(std::begin(Headings), std::end(Headings));
-  std::printf("%s\n", TableLine(heading, widths).c_str());
+  std::size_t nameWidth = 4;
+  for (const std::string& name : library.names) nameWidth = std::max(nameWidth, CellWidth(name));
+  const std::vector<std::size_t> widths = TableWidths(nameWidth);
+  std::printf("%s\n", TableLine(TableHeadings("file"), widths).c_str());
   std::fflush(stdout);
 
   std::vector<Row> rows;
@@ -231,7 +227,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     if (!o.open) continue;
     std::string text;
     if (o.path == &options.csvPath) {
-      std::vector<std::string> csvHeading(std::begin(Headings), std::end(Headings));
+      std::vector<std::string> csvHeading = TableHeadings("file");
       csvHeading.push_back("error");
       text = CsvRecord(csvHeading);
       for (std::size_t i = 0; i < count; ++i) text += CsvRecord(CsvCells(library.names[i], rows[i]));

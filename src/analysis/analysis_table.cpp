@@ -44,6 +44,12 @@ const char* VerdictWord(Verdict verdict) {
 
 }  // namespace
 
+std::vector<std::string> TableHeadings(const std::string& first) {
+  return {first, "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
+}
+
+std::vector<std::size_t> TableWidths(std::size_t first) { return {first, 11, 6, 11, 11, 14}; }
+
 std::int64_t TightestFrame(const AnalysisAnswer& answer) {
   if (answer.clearance.measured && answer.clearance.closesFrame != 0) return answer.clearance.closesFrame;
   return answer.verdict == Verdict::Undodgeable ? answer.closedFrame : 0;

@@ -11,6 +11,10 @@
 // The cells after the first column: verdict, method, clearance, hold, tightest frame,
 // seconds. "—" stands for a figure not measured.
 std::vector<std::string> AnswerCells(const AnalysisAnswer& answer);
+// A table's headings and its columns' widths on a terminal: the first column's, then
+// those of AnswerCells (the last, seconds, unpadded).
+std::vector<std::string> TableHeadings(const std::string& first);
+std::vector<std::size_t> TableWidths(std::size_t first);
 // The frame where the answer is tightest: where the set closes one step above the
 // clearance when that is measured, else where it closed for an undodgeable answer; 0 for none.
 std::int64_t TightestFrame(const AnalysisAnswer& answer);

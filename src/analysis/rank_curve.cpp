@@ -75,9 +75,8 @@ int RunRankCurve(const ProgramOptions& options) {
   AnalysisAnswer shown;
   double shownRank = 0.0;
   bool settledShown = false;
-  std::vector<std::size_t> widths{6, 11, 6, 11, 11, 14};
-  std::printf("%s\n", TableLine({"rank", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"}, widths)
-                          .c_str());
+  const std::vector<std::size_t> widths = TableWidths(6);
+  std::printf("%s\n", TableLine(TableHeadings("rank"), widths).c_str());
   std::fflush(stdout);
   TableTally tally;
   for (int i = 0; i < range.count; ++i) {
