@@ -158,6 +158,25 @@ def wait_paused(program, box, message, view=None):
 
 # --- the sprite sheet ----------------------------------------------------------------------
 
+def masked_pixels(pixels):
+    """0xRRGGBB pixels row by row as bytes, with the FPS line's cells blacked out."""
+    x0, y0, x1, y1 = FPS_LINE
+    out = bytearray()
+    for index, value in enumerate(pixels):
+        x, y = index % 640, index // 640
+        if x0 <= x < x1 and y0 <= y < y1:
+            value = 0
+        out += value.to_bytes(3, "big")
+    return bytes(out)
+
+
+def png_file_pixels(data):
+    """A 640 x 480 PNG file's pixels as 0xRRGGBB, row by row."""
+    width, height, rows = read_png(data)
+    assert (width, height) == (640, 480)
+    return [(r << 16) | (g << 8) | b for row in rows for (r, g, b, _a) in row]
+
+
 def sheet_path():
     return os.path.join(os.environ.get("PATTERNBED_ASSETS", ""), "gliv.png")
 

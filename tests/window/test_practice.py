@@ -19,24 +19,6 @@ BARRAGE = "/usr/share/games/noiz2sa/boss/[Guwange]_round_3_boss_fast_3way.xml"
 FRAME_X, FRAME_Y = 448 + 6 * 8, 420
 REWOUND = 120  # 2 s at 60 frames a second
 PLAYED_ON = 300  # 5 s
-X0, Y0, X1, Y1 = checks.FPS_LINE
-
-
-def masked(pixels):
-    """0xRRGGBB pixels as bytes, with the FPS line's cells blacked out."""
-    out = bytearray()
-    for index, value in enumerate(pixels):
-        x, y = index % 640, index // 640
-        if X0 <= x < X1 and Y0 <= y < Y1:
-            value = 0
-        out += value.to_bytes(3, "big")
-    return bytes(out)
-
-
-def png_pixels(data):
-    width, height, rows = checks.read_png(data)
-    assert (width, height) == (640, 480)
-    return [(r << 16) | (g << 8) | b for row in rows for (r, g, b, _a) in row]
 
 
 @unittest.skipUnless(os.path.exists(BARRAGE), "noiz2sa-data is not installed (scripts/install-deps.sh --test)")
@@ -116,8 +98,8 @@ class Practice(unittest.TestCase):
                                  cwd=program.workdir, env=session.env, capture_output=True, text=True, timeout=600)
         self.assertEqual(capture.returncode, 0, capture.stderr)
         with open(os.path.join(program.workdir, "at.png"), "rb") as f:
-            captured = png_pixels(f.read())
-        self.assertEqual(masked(captured), masked(shot.pixels),
+            captured = checks.png_file_pixels(f.read())
+        self.assertEqual(checks.masked_pixels(captured), checks.masked_pixels(shot.pixels),
                          f"capture of {log_name} at frame {frame} is the window's picture outside the FPS line")
 
     def test_rewound_taken_over_and_started_later_sessions_capture_to_the_window_picture(self):

@@ -25,24 +25,6 @@ STATUS_Y = 420
 HITS_X = 80 + 5 * 8  # "hits " then the count in 6 cells
 PLAYER_RINGS = {0xFFFF00, 0xFF4040}  # as ever, and while flashing after a hit
 FIELD = checks.INSIDE_FIELD
-X0, Y0, X1, Y1 = checks.FPS_LINE
-
-
-def masked(pixels):
-    """0xRRGGBB pixels row by row as bytes, with the FPS line's cells blacked out."""
-    out = bytearray()
-    for index, value in enumerate(pixels):
-        x, y = index % 640, index // 640
-        if X0 <= x < X1 and Y0 <= y < Y1:
-            value = 0
-        out += value.to_bytes(3, "big")
-    return bytes(out)
-
-
-def png_pixels(data):
-    width, height, rows = checks.read_png(data)
-    assert (width, height) == (640, 480)
-    return [(r << 16) | (g << 8) | b for row in rows for (r, g, b, _a) in row]
 
 
 def ring_box(shot):
@@ -103,7 +85,7 @@ class RecordedSession(unittest.TestCase):
             # Paused, the picture holds still but for the frame rate.
             program.key_down("space")
             try:
-                checks.wait_paused(program, None, "the paused picture", view=lambda s: masked(s.pixels))
+                checks.wait_paused(program, None, "the paused picture", view=lambda s: checks.masked_pixels(s.pixels))
             finally:
                 program.key_up("space")
             shot = program.screenshot()
@@ -127,9 +109,9 @@ class RecordedSession(unittest.TestCase):
                                      timeout=600)
             self.assertEqual(capture.returncode, 0, capture.stderr)
             with open(os.path.join(program.workdir, "last.png"), "rb") as f:
-                captured = png_pixels(f.read())
-            window = masked(shot.pixels)
-            self.assertEqual(masked(captured), window, "the captured last frame is the window's, outside the FPS line")
+                captured = checks.png_file_pixels(f.read())
+            window = checks.masked_pixels(shot.pixels)
+            self.assertEqual(checks.masked_pixels(captured), window, "the captured last frame is the window's, outside the FPS line")
             played = re.search(r"hits (\d+), grazes (\d+)", capture.stderr)
             self.assertIsNotNone(played, capture.stderr)
             self.assertEqual(int(played.group(1)), int(hits), "the capture's hits are the window's")
@@ -141,7 +123,7 @@ class RecordedSession(unittest.TestCase):
             replay = self.launch(session, "--keys", "session.txt")
             with replay.frame_watch() as watch:
                 def replayed():
-                    if masked(replay.screenshot().pixels) == window:
+                    if checks.masked_pixels(replay.screenshot().pixels) == window:
                         return True
                     # Two seconds of frames past the log's length and still elsewhere: a wrong picture.
                     if watch.count() > frames + 120:
