@@ -40,9 +40,9 @@ double ThreadMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-
-void BM_BulletMLFullPool(benchmark::State& state) {
-  const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
+// One barrage loop frame an iteration, 16 ms of clock apart; returns the slowest's
+// processor time in ms.
+double TimedBarrageFrames(benchmark::State& state) {
   double worst = 0.0;
   for (auto _ : state) {
     const double start = ThreadMilliseconds();
@@ -52,6 +52,12 @@ void BM_BulletMLFullPool(benchmark::State& state) {
     benchmark::DoNotOptimize(FramePixels);
     benchmark::ClobberMemory();
   }
+  return worst;
+}
+
+void BM_BulletMLFullPool(benchmark::State& state) {
+  const std::filesystem::path path = StartSpreadBarrage(TaskSlotCount - 2, false);
+  const double worst = TimedBarrageFrames(state);
   state.counters["sprites"] = static_cast<double>(LiveBulletCount);
   // The slowest frame, to set beside BM_RewoundFrame's: what the machine adds to any frame.
   state.counters["worst_ms"] = worst;
@@ -134,15 +140,7 @@ void BM_RewoundFrame(benchmark::State& state) {
   const std::filesystem::path path = StartSpreadBarrage(bullets - 1, bullets < TaskSlotCount - 1);
   JumpForward(3 * 60 * 60, false, false);
   Headless.keyScript = [](int, std::uint8_t* keys) { keys[KeyBackspace] = 1; };
-  double worst = 0.0;
-  for (auto _ : state) {
-    const double start = ThreadMilliseconds();
-    DrawBarrageFrame();
-    worst = std::max(worst, ThreadMilliseconds() - start);
-    Headless.clock += 16;
-    benchmark::DoNotOptimize(FramePixels);
-    benchmark::ClobberMemory();
-  }
+  const double worst = TimedBarrageFrames(state);
   state.counters["bullets"] = static_cast<double>(LiveBulletCount);
   state.counters["worst_ms"] = worst;
   state.counters["frame"] = static_cast<double>(Practice.frame);
