@@ -35,8 +35,12 @@ void UpdateBullet(Task* task) {
 }
 
 void ShowBullet(Task* task, const BulletData* b) {
+  DrawBullet(b);
+  if (OutsideCullBox(b->x, b->y)) task->update = ReleaseTask;
+}
+
+void DrawBullet(const BulletData* b) {
   // A sprite that points up in the sheet is drawn pointing along the path.
   DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image], true,
                    false);
-  if (OutsideCullBox(b->x, b->y)) task->update = ReleaseTask;
 }

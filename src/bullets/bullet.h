@@ -49,3 +49,5 @@ void UpdateBullet(Task* task);
 // draw and the cull.
 void MoveBullet(BulletData* bullet);
 void ShowBullet(Task* task, const BulletData* bullet);
+// The draw alone: the sprite turned along the path, where the bullet stands.
+void DrawBullet(const BulletData* bullet);

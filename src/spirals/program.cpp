@@ -46,11 +46,8 @@ void UpdateBulletNearPlayer(Task* task) {
     task->update = ReleaseTask;
     return;
   }
-  if (SpiralsShown) {
-    ShowBullet(task, b);
-  } else if (OutsideCullBox(b->x, b->y)) {
-    task->update = ReleaseTask;
-  }
+  if (SpiralsShown) DrawBullet(b);
+  if (OutsideCullBox(b->x, b->y)) task->update = ReleaseTask;
 }
 
 bool DrawFrame() {

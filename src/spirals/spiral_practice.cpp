@@ -46,9 +46,7 @@ void DrawShownSpirals() {
     if (task->update == UpdateFrameRate) {
       UpdateFrameRate(task);
     } else if (task->update == UpdateBulletNearPlayer) {
-      const BulletData* b = BulletOf(task);
-      DrawRotatedImage(static_cast<int>(b->x), static_cast<int>(b->y), 1.0, BulletHeading(b), BulletImages[b->image],
-                       true, false);
+      DrawBullet(BulletOf(task));
     }
   }
   DrawPlayer(SpiralPlayer);
