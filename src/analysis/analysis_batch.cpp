@@ -16,6 +16,7 @@
 #include "analysis/batch_workers.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
+#include "capture/capture_progress.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 
@@ -45,18 +46,8 @@ std::vector<std::string> CsvCells(const std::string& name, const Row& row) {
   return cells;
 }
 
-// The progress line on a terminal: how many files are done.
-struct FileProgress {
-  bool shown = false;
-  bool drawn = false;
-};
-
-void ClearProgress(FileProgress& progress) {
-  if (progress.drawn) std::fputs("\r\033[K", stderr);
-  progress.drawn = false;
-}
-
-void DrawProgress(FileProgress& progress, std::size_t done, std::size_t total) {
+// The progress line on a terminal, in files rather than frames; capture's line clears it.
+void DrawProgress(CaptureProgress& progress, std::size_t done, std::size_t total) {
   if (!progress.shown) return;
   std::fprintf(stderr, "\rpatternbed: %zu of %zu files analysed", done, total);
   std::fflush(stderr);
@@ -189,14 +180,14 @@ int RunBatchAnalysis(const ProgramOptions& options) {
 
   std::vector<Row> rows;
   std::size_t printed = 0, finished = 0;
-  FileProgress progress;
-  progress.shown = StandardErrorIsTerminal();
+  CaptureProgress progress;
+  StartProgress(progress, static_cast<std::int64_t>(count));
   DrawProgress(progress, 0, count);
 
   const auto finishedRow = [&](std::size_t) {
     ++finished;
     // Rows are printed in name order, each as soon as those before it are in.
-    ClearProgress(progress);
+    EndProgress(progress);
     for (; printed < count && rows[printed].finished; ++printed) {
       std::printf("%s\n", TableLine(RowCells(library.names[printed], rows[printed]), widths).c_str());
     }
@@ -204,7 +195,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     if (finished < count) DrawProgress(progress, finished, count);
   };
   const int signal = AnalyzeLibrary(options, library, jobs, rows, finishedRow);
-  ClearProgress(progress);
+  EndProgress(progress);
   if (signal != 0) {
     // Ctrl+C: the children are ended; nothing half-written is kept, and the program ends
     // by the signal as it would have.
