@@ -13,6 +13,7 @@
 #include "analysis/analysis_batch.h"
 #include "analysis/analysis_outputs.h"
 #include "analysis/analysis_run.h"
+#include "analysis/clearance.h"
 #include "analysis/rank_curve.h"
 #include "analysis/reach_set.h"
 #include "analysis/witness_log.h"
@@ -73,7 +74,7 @@ ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& sub
     picture.tightX = c.closesX;
     picture.tightY = c.closesY;
     char label[120];
-    const double above = (c.hitbox < 0 ? 0.0 : c.hitbox + 1.0 / 16);
+    const double above = (c.hitbox < 0 ? 0.0 : c.hitbox + 1.0 / ClearanceStepsPerPixel);
     if (c.proven) {
       std::snprintf(label, sizeof label, "hitbox %g: closes in frame %lld", above,
                     static_cast<long long>(c.closesFrame));

@@ -91,10 +91,7 @@ void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool way
   // The bar runs again for each run of the sets the measures make.
   const ProbeWatch watch{ShowProbeFrame, progress};
   // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
-  const int knownOpen = answer.verdict == Verdict::Dodgeable
-                            ? static_cast<int>(std::min(std::floor(radii.hitbox * ClearanceStepsPerPixel),
-                                                        static_cast<double>(MaxClearanceSteps)))
-                            : -1;
+  const double knownOpen = answer.verdict == Verdict::Dodgeable ? radii.hitbox : -1.0;
   answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen, watch);
   if (answer.verdict == Verdict::Dodgeable) {
     answer.hold = MeasureHold(feed, frames, radii, watch);

@@ -32,13 +32,16 @@ void DescribeRegion(const ReachSet& set, ClearanceAnswer& answer) {
 
 }  // namespace
 
-ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen,
+ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, double knownOpen,
                                  const ProbeWatch& watch) {
   ClearanceAnswer answer;
   answer.measured = true;
   // open: the largest radius known to get through (-1: none yet); shut: the smallest known
   // not to (MaxClearanceSteps + 1: none yet), with what its run found.
-  int open = std::clamp(knownOpen, -1, MaxClearanceSteps);
+  // A known hitbox counts in whole steps, rounded down.
+  int open = knownOpen < 0.0 ? -1
+                             : static_cast<int>(std::min(std::floor(knownOpen * ClearanceStepsPerPixel),
+                                                         static_cast<double>(MaxClearanceSteps)));
   int shut = MaxClearanceSteps + 1;
   ProbeResult shutResult;
   auto shutSet = std::make_unique<ReachSet>();

@@ -19,10 +19,10 @@ constexpr int MaxClearanceSteps = 64 * ClearanceStepsPerPixel;
 // each radius tried). One step above it, `closesFrame` is the frame the set closes in and
 // the region is the last set left before it, by its centroid and bounding box. Proven
 // unless the feed failed first, in which case nothing is claimed (hitbox -1, unproven).
-// `knownOpen`: a number of steps already known to get through (the verdict's own hitbox,
-// rounded down), so that the bisection starts above it; -1 when none is known.
-ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius, int knownOpen = -1,
-                                 const ProbeWatch& watch = {});
+// `knownOpen`: a hitbox already known to get through (the verdict's own), so that the
+// bisection starts above it; negative when none is known.
+ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, double bulletRadius,
+                                 double knownOpen = -1.0, const ProbeWatch& watch = {});
 
 // The closest any bullet came to a way through, frame by frame.
 struct WayApproach {
