@@ -81,15 +81,13 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool hea
   }
 }
 
-void ShowProbeFrame(void* context, std::int64_t done) { ShowFrame(context, done, 0); }
-
 // The clearance and the hold over the recorded bullets, and the way at the clearance radius
 // when asked for.
 void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
                     const BulletFeed& feed, CaptureProgress* progress) {
   const ContactRadii radii = RadiiOf(options);
   // The bar runs again for each run of the sets the measures make.
-  const ProbeWatch watch{ShowProbeFrame, progress};
+  const ProbeWatch watch{ShowFrame, progress};
   // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
   const double knownOpen = answer.verdict == Verdict::Dodgeable ? radii.hitbox : -1.0;
   answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen, watch);

@@ -155,7 +155,7 @@ ProbeResult ProbeHold(const BulletFeed& feed, std::int64_t frames, const Contact
     for (int y = 0; y < ReachHeight; ++y)
       std::fill_n(g.open.begin() + static_cast<std::ptrdiff_t>(y) * RowStride, ReachWidth, 0xff);
     for (const BulletPoint& b : bullets) CloseHits(g.open, b, radii);
-    if (watch.frame != nullptr) watch.frame(watch.context, t);
+    if (watch.frame != nullptr) watch.frame(watch.context, t, frames);
     if (!AdvanceHold(g)) {
       result.outcome = ProbeOutcome::Closed;
       result.closedFrame = t;

@@ -19,7 +19,7 @@ ProbeResult ProbeReach(const BulletFeed& feed, std::int64_t frames, const Contac
     if (got == FeedFailed) return result;
     if (got == FeedEnd) break;
     AdvanceReach(*current, *next, bullets.data(), bullets.size(), radii, nullptr);
-    if (watch.frame != nullptr) watch.frame(watch.context, t);
+    if (watch.frame != nullptr) watch.frame(watch.context, t, frames);
     if (ReachEmpty(*next)) {
       result.outcome = ProbeOutcome::Closed;
       result.closedFrame = t;

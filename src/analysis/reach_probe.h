@@ -12,9 +12,10 @@ enum class ProbeOutcome {
   Unsettled  // the feed failed first (a shot aimed at the player): nothing is proven
 };
 
-// Told of each frame a run has done, so that a long measure can show progress; may be empty.
+// Told of each frame a run has done, of the frames it runs, so that a long measure can show
+// progress (the same form as the exact method's and the search's); may be empty.
 struct ProbeWatch {
-  void (*frame)(void* context, std::int64_t done) = nullptr;
+  void (*frame)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* context = nullptr;
 };
 
