@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_batch.h"
+#include "analysis/tables/analysis_batch.h"
 #include "library/pattern_library.h"
 #include "options/options.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "analysis/analysis_run.h"
+#include "analysis/run/analysis_run.h"
 #include "barrage/barrage_program.h"
 
 namespace {

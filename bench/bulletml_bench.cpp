@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "analysis/reach_set.h"
-#include "practice/practice_session.h"
-#include "practice/saved_frames.h"
+#include "analysis/reach/reach_set.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_snapshot.h"
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "bullets/bullet.h"
-#include "full_pool.h"
-#include "spread_barrage.h"
 #include "display/frame_rate.h"
+#include "full_pool.h"
 #include "platform/headless/headless.h"
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
+#include "practice/practice_session.h"
+#include "practice/saved_frames.h"
 #include "spirals/loop_state.h"
+#include "spread_barrage.h"
 #include "tasks/task_pool.h"
 
 namespace {

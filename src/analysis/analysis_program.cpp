@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_answer.h"
-#include "analysis/analysis_batch.h"
-#include "analysis/analysis_outputs.h"
-#include "analysis/analysis_run.h"
-#include "analysis/clearance.h"
-#include "analysis/rank_curve.h"
-#include "analysis/reach_set.h"
-#include "analysis/witness_log.h"
+#include "analysis/answer/analysis_answer.h"
+#include "analysis/measures/clearance.h"
+#include "analysis/outputs/analysis_outputs.h"
+#include "analysis/outputs/answer_picture.h"
+#include "analysis/outputs/witness_log.h"
+#include "analysis/reach/reach_set.h"
+#include "analysis/run/analysis_run.h"
+#include "analysis/tables/analysis_batch.h"
+#include "analysis/tables/rank_curve.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
 #include "capture/capture_progress.h"
@@ -47,48 +48,6 @@ std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
 }
 
 }  // namespace
-
-ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& subtitle) {
-  ReportPicture picture;
-  picture.left = PlayerMinX;
-  picture.top = PlayerMinY;
-  picture.width = ReachWidth;
-  picture.height = ReachHeight;
-  picture.heat = answer.heat;
-  picture.region = answer.region;
-  if (answer.verdict == Verdict::Dodgeable) {
-    for (const PlayerStep& p : answer.path) {
-      picture.pathX.push_back(p.dx);
-      picture.pathY.push_back(p.dy);
-    }
-  }
-  for (const std::int64_t a : answer.area) picture.area.push_back(static_cast<double>(a));
-  for (const std::int32_t b : answer.bullets) picture.bullets.push_back(b);
-  const ClearanceAnswer& c = answer.clearance;
-  if (c.measured && c.closesFrame != 0) {
-    picture.tightest = true;
-    picture.tightLeft = c.regionLeft;
-    picture.tightTop = c.regionTop;
-    picture.tightRight = c.regionRight;
-    picture.tightBottom = c.regionBottom;
-    picture.tightX = c.closesX;
-    picture.tightY = c.closesY;
-    char label[120];
-    const double above = (c.hitbox < 0 ? 0.0 : c.hitbox + 1.0 / ClearanceStepsPerPixel);
-    if (c.proven) {
-      std::snprintf(label, sizeof label, "hitbox %g: closes in frame %lld", above,
-                    static_cast<long long>(c.closesFrame));
-    } else {
-      std::snprintf(label, sizeof label, "hitbox %g: the way is hit here, frame %lld", above,
-                    static_cast<long long>(c.closesFrame));
-    }
-    picture.tightLabel = label;
-  }
-  picture.title = VerdictText(answer);
-  if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
-  picture.subtitle = subtitle;
-  return picture;
-}
 
 int RunAnalysis(const ProgramOptions& options) {
   // Several files, or a folder, make a table; a rank range makes a curve.

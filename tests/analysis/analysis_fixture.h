@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_run.h"
+#include "analysis/run/analysis_run.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
 #include "bulletml/barrage_fixture.h"

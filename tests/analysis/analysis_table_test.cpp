@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_batch.h"
-#include "analysis/analysis_table.h"
+#include "analysis/tables/analysis_batch.h"
+#include "analysis/tables/analysis_table.h"
 
 namespace {
 

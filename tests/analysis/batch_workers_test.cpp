@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/batch_workers.h"
+#include "analysis/tables/batch_workers.h"
 
 namespace {
 

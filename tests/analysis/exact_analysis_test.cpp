@@ -6,7 +6,7 @@
 #include <functional>
 #include <numbers>
 
-#include "analysis/exact_analysis.h"
+#include "analysis/reach/exact_analysis.h"
 
 namespace {
 

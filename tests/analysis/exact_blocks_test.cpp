@@ -6,8 +6,8 @@
 #include <string>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/exact_analysis.h"
-#include "analysis/pattern_feed.h"
+#include "analysis/reach/exact_analysis.h"
+#include "analysis/run/pattern_feed.h"
 
 namespace {
 

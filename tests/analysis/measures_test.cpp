@@ -8,10 +8,10 @@
 #include <functional>
 #include <numbers>
 
-#include "analysis/bullet_record.h"
-#include "analysis/clearance.h"
-#include "analysis/exact_analysis.h"
-#include "analysis/longest_hold.h"
+#include "analysis/measures/bullet_record.h"
+#include "analysis/measures/clearance.h"
+#include "analysis/measures/longest_hold.h"
+#include "analysis/reach/exact_analysis.h"
 
 namespace {
 

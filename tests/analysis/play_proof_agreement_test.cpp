@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/pattern_feed.h"
+#include "analysis/run/pattern_feed.h"
 #include "bullets/bullet.h"
 #include "spirals/loop_state.h"
 #include "spirals/program.h"

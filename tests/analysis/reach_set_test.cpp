@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "analysis/exact_analysis.h"
-#include "analysis/reach_set.h"
+#include "analysis/reach/exact_analysis.h"
+#include "analysis/reach/reach_set.h"
 
 namespace {
 

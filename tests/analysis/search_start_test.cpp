@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/exact_analysis.h"
+#include "analysis/reach/exact_analysis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/analysis_fixture.h"
-#include "analysis/pattern_feed.h"
+#include "analysis/run/pattern_feed.h"
 
 namespace {
 

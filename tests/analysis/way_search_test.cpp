@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/exact_analysis.h"
-#include "analysis/way_search.h"
+#include "analysis/reach/exact_analysis.h"
+#include "analysis/search/way_search.h"
 
 namespace {
 

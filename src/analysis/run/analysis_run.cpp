@@ -1,0 +1,178 @@
+// The analysis of one pattern at one setting: the pattern run as a feed, the exact method
+// while no bullet aims at the player, the search when one does.
+#include "analysis/run/analysis_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "analysis/measures/bullet_record.h"
+#include "analysis/measures/clearance.h"
+#include "analysis/measures/longest_hold.h"
+#include "analysis/reach/exact_analysis.h"
+#include "analysis/run/pattern_feed.h"
+#include "analysis/search/way_search.h"
+
+namespace {
+
+void ShowFrame(void* context, std::int64_t done, std::int64_t) {
+  auto* progress = static_cast<CaptureProgress*>(context);
+  if (progress != nullptr) ShowProgress(*progress, done);
+}
+
+}  // namespace
+
+ContactRadii RadiiOf(const ProgramOptions& options) { return RadiiOr(options.hitbox, options.bulletRadius); }
+
+namespace {
+
+// The exact method over the pattern's bullets, read into the answer. False when a shot
+// aimed at the player before the sets closed, so that they prove nothing.
+bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
+                   AnalysisAnswer& answer, const BulletFeed& feed) {
+  ExactSettings settings;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.heat = heat;
+  settings.progress = ShowFrame;
+  settings.progressContext = progress;
+  const auto result = std::make_unique<ExactResult>(AnalyzeExact(feed, settings));
+  if (!result->complete) return false;
+  answer.method = Method::Exact;
+  answer.frames = result->frames;
+  answer.closedFrame = result->closedFrame;
+  answer.verdict = result->dodgeable ? Verdict::Dodgeable : Verdict::Undodgeable;
+  answer.area = result->area;
+  answer.bullets = result->bullets;
+  answer.heat = result->heat;
+  for (const PlayerStep& step : result->steps) answer.inputs.push_back(InputForStep(step));
+  answer.path = result->path;
+  if (!result->dodgeable) {
+    answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
+    for (int y = 0; y < ReachHeight; ++y)
+      for (int x = 0; x < ReachWidth; ++x)
+        answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
+            InReach(result->lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  }
+  return true;
+}
+
+// The search through the real barrage, read into the answer.
+void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
+                    AnalysisAnswer& answer, PatternFeed& feed) {
+  SearchSettings settings;
+  settings.heat = heat;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
+  settings.progress = ShowFrame;
+  settings.progressContext = progress;
+  const SearchResult result = SearchWayThrough(PatternSteeredWorld(feed), settings);
+  answer = AnalysisAnswer{};
+  answer.method = Method::Search;
+  answer.frames = result.frames;
+  answer.searchedFrames = result.reached;
+  answer.verdict = result.found ? Verdict::Dodgeable : Verdict::NotFound;
+  if (result.found) {
+    for (const PlayerStep& step : result.steps) answer.inputs.push_back(InputForStep(step));
+    answer.path = result.path;
+    answer.bullets = result.bullets;
+    answer.heat = result.heat;
+  }
+}
+
+// The clearance and the hold over the recorded bullets, and the way at the clearance radius
+// when asked for.
+void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
+                    const BulletFeed& feed, CaptureProgress* progress) {
+  const ContactRadii radii = RadiiOf(options);
+  // The bar runs again for each run of the sets the measures make.
+  const ProbeWatch watch{ShowFrame, progress};
+  // The verdict already settled the given hitbox: dodgeable there, dodgeable below it.
+  const double knownOpen = answer.verdict == Verdict::Dodgeable ? radii.hitbox : -1.0;
+  answer.clearance = MeasureClearance(feed, frames, radii.bullet, knownOpen, watch);
+  if (answer.verdict == Verdict::Dodgeable) {
+    answer.hold = MeasureHold(feed, frames, radii, watch);
+  } else {
+    // Not even changing input every frame gets through: no hold does.
+    answer.hold.measured = true;
+    answer.hold.frames = 0;
+    answer.hold.proven = true;
+  }
+  if (wayAtClearance && answer.clearance.proven && answer.clearance.hitbox >= 0.0) {
+    ExactSettings settings;
+    settings.frames = frames;
+    settings.radii = ContactRadii{answer.clearance.hitbox, radii.bullet};
+    // The exact method reads the feed from where it stands: back to frame 0 first.
+    if (!feed.rewind(feed.context, 0)) return;
+    const auto way = std::make_unique<ExactResult>(AnalyzeExact(feed, settings));
+    if (way->complete && way->dodgeable) {
+      answer.clearanceWay = true;
+      for (const PlayerStep& step : way->steps) answer.clearanceInputs.push_back(InputForStep(step));
+    }
+  }
+}
+
+// The clearance and the hold of the way the search found: the way replayed through the real
+// barrage for the bullets along it (with no hit taken, no bullet is taken away, so they are
+// the same at any hitbox it survives).
+void MeasureTheWay(const ProgramOptions& options, AnalysisAnswer& answer, PatternFeed& feed) {
+  answer.clearance.measured = true;
+  answer.hold.measured = true;
+  if (answer.verdict != Verdict::Dodgeable) return;  // nothing known either way
+  const SteeredWorld world = PatternSteeredWorld(feed);
+  WayApproach approach;
+  std::vector<BulletPoint> bullets;
+  for (std::size_t t = 0; t < answer.inputs.size(); ++t) {
+    bool hit = false;
+    if (world.step(world.context, answer.inputs[t], bullets, hit) != FeedFrame) return;
+    const PlayerStep& at = answer.path[t + 1];
+    AddApproach(approach, static_cast<std::int64_t>(t) + 1, at.dx, at.dy, bullets);
+  }
+  answer.clearance = ClearanceOfWay(approach, RadiiOf(options).bullet);
+  std::vector<PlayerStep> steps;
+  for (const PlayerInput& input : answer.inputs) steps.push_back(StepFor(input));
+  answer.hold = HoldOfWay(steps);
+  if (answer.clearance.hitbox >= 0.0) {
+    answer.clearanceWay = true;
+    answer.clearanceInputs = answer.inputs;
+  }
+}
+
+}  // namespace
+
+std::int64_t AnalysisFrames(const ProgramOptions& options) {
+  if (options.lastFrame != 0) return options.lastFrame;
+  return options.patternPath.empty() ? DefaultSpiralAnalysisFrames : MaxAnalysisFrames;
+}
+
+AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisRequest& request) {
+  const std::int64_t frames = AnalysisFrames(options);
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  feed.stopWhenAimed = true;
+  AnalysisAnswer answer;
+  // The bullets are recorded as the verdict runs, so that the measures run them again at
+  // every radius and hold without simulating the pattern again.
+  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
+  const BulletFeed recorded = RecordedFeed(record);
+  const bool exact = AnswerExactly(options, frames, request.heat, request.progress, answer, recorded);
+  if (exact && request.measures) MeasureExactly(options, frames, request.wayAtClearance, answer, recorded, request.progress);
+  const std::int64_t aimedFrame = feed.aimedFrame;
+  StopPatternFeed(feed);
+  record = BulletRecord{};
+  if (!exact) {
+    // A shot aimed at the player before the sets closed: where the player goes changes the
+    // bullets, so the answer comes from a search through the real barrage instead.
+    StartPatternFeed(feed, options, true);
+    AnswerBySearch(options, frames, request.heat, request.progress, answer, feed);
+    answer.aimedFrame = aimedFrame;
+    StopPatternFeed(feed);
+    if (request.measures) {
+      StartPatternFeed(feed, options, true);
+      MeasureTheWay(options, answer, feed);
+      StopPatternFeed(feed);
+    }
+  }
+  return answer;
+}

@@ -1,0 +1,217 @@
+// The search: plan with the exact sets over the bullets last seen, try for real, keep or
+// step back.
+#include "analysis/search/way_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "analysis/reach/exact_analysis.h"
+
+namespace {
+
+// The bullets of a try, frame by frame, fed to the exact method as they are.
+struct Recorded {
+  const std::vector<std::vector<BulletPoint>>* frames;
+  std::int64_t next = 0;
+};
+
+int RecordedNext(void* context, std::vector<BulletPoint>& bullets) {
+  Recorded& r = *static_cast<Recorded*>(context);
+  if (r.next >= static_cast<std::int64_t>(r.frames->size())) return FeedEnd;
+  bullets = (*r.frames)[static_cast<std::size_t>(r.next)];
+  r.next += 1;
+  return FeedFrame;
+}
+
+bool RecordedRewind(void* context, std::int64_t frame) {
+  static_cast<Recorded*>(context)->next = frame;
+  return true;
+}
+
+// The eight quick directions.
+constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
+
+// A small generator for the choices of end positions.
+std::uint64_t NextChoice(std::uint64_t& state) {
+  state = state * 6364136223846793005ull + 1442695040888963407ull;
+  return (state >> 17) | 1u;
+}
+
+}  // namespace
+
+SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(settings.budgetSeconds));
+  SearchResult result;
+  std::int64_t total = settings.frames;
+  const int keep = std::max(1, settings.keep);
+  const int horizon = std::max(keep, settings.horizon);
+
+  // What is kept: frames 1 .. t, the barrage saved at every multiple of `keep`.
+  std::vector<PlayerStep> kept;
+  std::vector<PlayerStep> keptPath{PlayerStep{PlayerStartX, PlayerStartY}};
+  std::vector<std::int32_t> keptBullets;
+  std::vector<std::vector<BulletPoint>> keptFrames;  // only for the heat map
+  std::vector<int> tries{0};  // tries made from each saved moment
+  world.save(world.context, 0);
+  std::vector<PlayerStep> plan;
+  std::vector<std::vector<BulletPoint>> seen;
+  std::vector<PlayerStep> seenPath;
+  std::uint64_t choices = 0x9E3779B97F4A7C15ull;
+  auto exact = std::make_unique<ExactResult>();
+  bool replanHere = false;
+  // Levels the next step back goes, and how far the search had got at the last one.
+  int stepBack = 1;
+  std::int64_t reachedAtStepBack = -1;
+  int quickRuns = 0;     // long steps back
+  bool farNext = false;  // the next plan looks far ahead
+
+  while (static_cast<std::int64_t>(kept.size()) < total) {
+    result.frames = total;
+    if (Clock::now() > deadline) return result;
+    const std::int64_t t = static_cast<std::int64_t>(kept.size());
+    const int level = static_cast<int>(t / keep);
+    // 1. Try the plan from the moment t for up to a horizon, for real.
+    world.restore(world.context, level);
+    const std::int64_t length = std::min<std::int64_t>(horizon, total - t);
+    // A plan shorter than the try goes on as it ended: still, or moving on, which is what
+    // passes a stream aimed at the player. A longer one goes on in the tries after this.
+    const PlayerStep lastStep = !plan.empty() ? plan.back() : !kept.empty() ? kept.back() : PlayerStep{0, 0};
+    if (static_cast<std::int64_t>(plan.size()) < length) plan.resize(static_cast<std::size_t>(length), lastStep);
+    seen.assign(static_cast<std::size_t>(length), {});
+    seenPath.clear();
+    int x = keptPath.back().dx;
+    int y = keptPath.back().dy;
+    std::int64_t passed = 0;
+    bool hit = false;
+    for (std::int64_t f = 0; f < length; ++f) {
+      const PlayerInput input = InputForStep(plan[static_cast<std::size_t>(f)]);
+      bool struck = false;
+      const int got = world.step(world.context, input, seen[static_cast<std::size_t>(f)], struck);
+      if (got == FeedFailed) {
+        result.failed = true;
+        return result;
+      }
+      if (got == FeedEnd) {
+        // The run ends here: nothing after it is asked about.
+        total = t + f;
+        seen.resize(static_cast<std::size_t>(f));
+        break;
+      }
+      MovePlayer(x, y, input);
+      seenPath.push_back(PlayerStep{x, y});
+      if (struck) {
+        hit = true;
+        break;
+      }
+      passed = f + 1;
+      if (passed == keep) world.save(world.context, level + 1);
+    }
+    result.reached = std::max(result.reached, t + passed);
+    if (settings.progress != nullptr) settings.progress(settings.progressContext, result.reached, total);
+    if (!hit && !replanHere && t + passed >= std::min(total, t + length)) {
+      // 2. The whole horizon passed: keep its first frames (all of them at the end).
+      const std::int64_t keepNow = t + passed >= total ? passed : keep;
+      for (std::int64_t f = 0; f < keepNow; ++f) {
+        kept.push_back(plan[static_cast<std::size_t>(f)]);
+        keptPath.push_back(seenPath[static_cast<std::size_t>(f)]);
+        keptBullets.push_back(static_cast<std::int32_t>(seen[static_cast<std::size_t>(f)].size()));
+        if (settings.heat) keptFrames.push_back(seen[static_cast<std::size_t>(f)]);
+      }
+      plan.erase(plan.begin(), plan.begin() + keepNow);
+      if (static_cast<int>(tries.size()) <= level + 1) tries.resize(static_cast<std::size_t>(level) + 2, 0);
+      tries[static_cast<std::size_t>(level) + 1] = 0;
+      continue;
+    }
+    // 3. A hit (or a step back to here): plan again over the bullets this try met, from
+    // where the moment t stands.
+    replanHere = false;
+    tries[static_cast<std::size_t>(level)] += 1;
+    if (tries[static_cast<std::size_t>(level)] > settings.triesPerStep && level > 0) {
+      // 4. Too many tries from here: step back and plan afresh there. A step back that comes
+      // without the search having got any further than at the last one goes twice as far:
+      // the way was lost earlier, e.g. where a slow shot was aimed long before the hit.
+      tries[static_cast<std::size_t>(level)] = 0;
+      stepBack = result.reached > reachedAtStepBack ? 1 : std::min(2 * stepBack, level);
+      reachedAtStepBack = result.reached;
+      const int to = std::max(0, level - stepBack);
+      // Back at the start, the next way is a new one: its steps back start short again.
+      if (to == 0) reachedAtStepBack = -1;
+      for (std::size_t l = static_cast<std::size_t>(to) + 1; l < tries.size(); ++l) tries[l] = 0;
+      const std::int64_t back = static_cast<std::int64_t>(to) * keep;
+      kept.resize(static_cast<std::size_t>(back));
+      keptPath.resize(static_cast<std::size_t>(back) + 1);
+      keptBullets.resize(static_cast<std::size_t>(back));
+      if (settings.heat) keptFrames.resize(static_cast<std::size_t>(back));
+      plan.clear();
+      if (stepBack == 1) {
+        // The way that led here failed: a different one must be planned from there.
+        replanHere = true;
+      } else if (++quickRuns % 2 == 0) {
+        // Lost further back: plan from there far ahead, or run straight on in the next of
+        // the eight quick directions, to meet what was aimed from a place far from the last ways.
+        replanHere = true;
+        farNext = true;
+      } else {
+        plan.assign(static_cast<std::size_t>(horizon), Quick[(quickRuns / 2) % 8]);
+        replanHere = false;
+      }
+      continue;
+    }
+    // Every third try runs straight on in one of the eight quick directions, in turn
+    // (sliding along the border where it meets it): aimed shots follow a way that dodges
+    // them, so a way that keeps going is what passes them.
+    const int tried = tries[static_cast<std::size_t>(level)];
+    if (tried % 3 == 2) {
+      plan.assign(static_cast<std::size_t>(length), Quick[(tried / 3 + level) % 8]);
+      continue;
+    }
+    // Otherwise the bullets of the try stand for the bullets of the next: the exact sets
+    // find the way that lasts longest among them, to an end chosen afresh each try.
+    // A try stopped at its hit: the rest of the horizon is run standing still, to see the
+    // bullets after it. Every fourth plan looks further ahead the same way.
+    const bool farSight = farNext;
+    farNext = false;
+    if (farSight) {
+      const std::int64_t ahead = std::min<std::int64_t>(std::max<std::int64_t>(length, settings.lookahead), total - t);
+      seen.resize(static_cast<std::size_t>(ahead));
+    }
+    for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
+      bool struck = false;
+      if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
+        seen.resize(f);
+        break;
+      }
+    }
+    Recorded recorded{&seen};
+    ExactSettings exactSettings;
+    exactSettings.frames = static_cast<std::int64_t>(seen.size());
+    // Early tries plan with bullets a little larger than they are and end deep inside the
+    // region, to leave room for the aimed shots that move when the way does.
+    exactSettings.radii = settings.radii;
+    exactSettings.radii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
+    exactSettings.deepestEnd = tried % 2 == 1 || farSight;
+    exactSettings.startX = keptPath.back().dx;
+    exactSettings.startY = keptPath.back().dy;
+    exactSettings.endChoice = NextChoice(choices);
+    exactSettings.wayToTheEnd = true;
+    *exact = AnalyzeExact(BulletFeed{&recorded, RecordedNext, RecordedRewind}, exactSettings);
+    plan = exact->steps;
+  }
+  if (settings.heat) {
+    // The hit zones along the way, from the bullets of each kept frame.
+    std::vector<std::int32_t> runs(static_cast<std::size_t>(ReachHeight) * (ReachWidth + 1), 0);
+    auto scratch = std::make_unique<ReachSet>();
+    for (const auto& frame : keptFrames)
+      for (const BulletPoint& b : frame) RemoveHits(*scratch, b, settings.radii, runs.data());
+    result.heat = SumHeatRuns(runs);
+  }
+  result.found = true;
+  result.frames = total;
+  result.steps = std::move(kept);
+  result.path = std::move(keptPath);
+  result.bullets = std::move(keptBullets);
+  return result;
+}

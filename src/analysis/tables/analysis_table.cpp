@@ -1,0 +1,134 @@
+// Table rows, CSV records and the table's exit code.
+#include "analysis/tables/analysis_table.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/measures/longest_hold.h"
+#include "options/options.h"
+
+namespace {
+
+const char* const NotMeasured = "—";
+
+std::string Figure(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string ClearanceCell(const ClearanceAnswer& clearance) {
+  if (!clearance.measured) return NotMeasured;
+  if (clearance.hitbox < 0) return "none";
+  // The search's figure and the top of the range are lower bounds only.
+  if (clearance.atTop || !clearance.proven) return "at least " + Figure(clearance.hitbox);
+  return Figure(clearance.hitbox);
+}
+
+std::string HoldCell(const HoldAnswer& hold) {
+  if (!hold.measured) return NotMeasured;
+  if (hold.frames <= 0) return "none";
+  // The search's figure and the top of the range are lower bounds only.
+  const bool least = !hold.proven || hold.frames >= MaxHold;
+  return least ? "at least " + std::to_string(hold.frames) : std::to_string(hold.frames);
+}
+
+const char* VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Dodgeable: return "dodgeable";
+    case Verdict::Undodgeable: return "undodgeable";
+    default: return "not found";
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TableHeadings(const std::string& first) {
+  return {first, "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
+}
+
+std::vector<std::size_t> TableWidths(std::size_t first) { return {first, 11, 6, 11, 11, 14}; }
+
+std::int64_t TightestFrame(const AnalysisAnswer& answer) {
+  if (answer.clearance.measured && answer.clearance.closesFrame != 0) return answer.clearance.closesFrame;
+  return answer.verdict == Verdict::Undodgeable ? answer.closedFrame : 0;
+}
+
+std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
+  const std::int64_t tightest = TightestFrame(answer);
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", answer.seconds);
+  return {VerdictWord(answer.verdict),
+          answer.method == Method::Exact ? "exact" : "search",
+          ClearanceCell(answer.clearance),
+          HoldCell(answer.hold),
+          tightest != 0 ? std::to_string(tightest) : NotMeasured,
+          seconds};
+}
+
+std::size_t CellWidth(const std::string& cell) {
+  std::size_t width = 0;
+  for (const char c : cell)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
+  return width;
+}
+
+std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths) {
+  std::string line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i != 0) line += "  ";
+    line += cells[i];
+    if (i + 1 < cells.size() && i < widths.size()) {
+      for (std::size_t w = CellWidth(cells[i]); w < widths[i]; ++w) line += ' ';
+    }
+  }
+  return line;
+}
+
+std::string CsvRecord(const std::vector<std::string>& cells) {
+  std::string record;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i != 0) record += ',';
+    const std::string& cell = cells[i];
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) {
+      record += cell;
+      continue;
+    }
+    record += '"';
+    for (const char c : cell) {
+      if (c == '"') record += '"';
+      record += c;
+    }
+    record += '"';
+  }
+  return record + "\r\n";
+}
+
+void Tally(TableTally& tally, const AnalysisAnswer& answer) {
+  if (answer.verdict == Verdict::Undodgeable) tally.undodgeable = true;
+  if (answer.verdict == Verdict::NotFound) tally.unsettled = true;
+}
+
+int TableExitCode(const TableTally& tally) {
+  if (tally.unreadable) return UsageExitCode;
+  if (tally.undodgeable) return AnalysisUndodgeable;
+  if (tally.unsettled) return AnalysisNotFound;
+  return AnalysisDodgeable;
+}
+
+std::string AnswerJsonFields(const AnalysisAnswer& answer) {
+  const char* verdict = VerdictJsonName(answer.verdict);
+  const bool exact = answer.method == Method::Exact;
+  const std::int64_t tightest = TightestFrame(answer);
+  std::string json = std::string("\"verdict\": \"") + verdict + "\"";
+  json += std::string(", \"method\": \"") + (exact ? "exact" : "search") + "\"";
+  json += std::string(", \"proven\": ") + (exact && answer.verdict != Verdict::NotFound ? "true" : "false");
+  json += ", \"frames\": " + std::to_string(answer.frames);
+  json += ", \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null");
+  json += ", \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null");
+  json += ", \"clearance\": " + ClearanceJson(answer.clearance);
+  json += ", \"hold\": " + HoldJson(answer.hold);
+  json += ", \"tightestFrame\": " + (tightest != 0 ? std::to_string(tightest) : "null");
+  json += ", \"seconds\": " + JsonNumber(answer.seconds);
+  return json;
+}
