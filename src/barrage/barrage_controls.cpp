@@ -2,6 +2,7 @@
 #include "barrage/barrage_controls.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "barrage/barrage_state.h"
@@ -17,6 +18,10 @@ constexpr const char* CountLine = "\x93\x47\x92\x65\x91\x8d\x90\x94 %d\x94\xad";
 // that bullets never reach (they are culled before their sprites get there).
 constexpr int ErrorY = 40;
 constexpr std::size_t ErrorCells = 80;
+// The second line's settings, from x 80, stop a cell short of the meter's figure at x 417;
+// the pause and practice words start a cell after a nine-cell figure ("FPS 100.0").
+constexpr int SettingsCells = 41;
+constexpr int ModeWordsX = 497;
 
 bool WentDown(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount], int key) {
   return keys[key] == 1 && previous[key] == 0;
@@ -53,8 +58,14 @@ void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char*
     // The place first, so that a long name cannot push it off.
     DrawFormattedText(80, 0, HudColor, "%.42s", (place + "  " + name).c_str());
   }
-  DrawFormattedText(80, 20, HudColor, "rank %.2f  speed %.2f  refused %lld%s%s", Barrage.rank, Barrage.speedScale,
-                    static_cast<long long>(Barrage.refusedShots), Barrage.paused ? "  PAUSED" : "", mode);
+  // The settings end a cell before the meter's figure at x 417 however long they grow; the
+  // pause and practice words stand after the figure, where they always fit.
+  char settings[96];
+  std::snprintf(settings, sizeof settings, "rank %.2f  speed %.2f  refused %lld", Barrage.rank, Barrage.speedScale,
+                static_cast<long long>(Barrage.refusedShots));
+  DrawFormattedText(80, 20, HudColor, "%.*s", SettingsCells, settings);
+  const std::string words = std::string(Barrage.paused ? "  PAUSED" : "") + mode;
+  if (!words.empty()) DrawText(ModeWordsX, 20, words.c_str() + 2, HudColor, 0);
   // Right of the player's status line, which ends by cell 44 however large its counts.
   DrawFormattedText(448, 420, HudColor, "frame %lld", static_cast<long long>(frame));
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);

@@ -92,12 +92,14 @@ void PlayKeys(KeyBits bits, bool shown) {
   if (!wasPaused || !Barrage.paused || requests.step) Barrage.shownFrame = Barrage.playedFrames;
   if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   BulletsDrawn = shown;
+  MeteredFrame = shown;
   if (!Barrage.paused || requests.step) {
     AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
   } else if (shown) {
     DrawPausedTasks();
   }
   BulletsDrawn = true;
+  MeteredFrame = true;
   std::copy(std::begin(BarrageKeys), std::end(BarrageKeys), std::begin(PreviousBarrageKeys));
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 ColorValue HudColor = 0;
+bool MeteredFrame = true;
 
 namespace {
 constexpr int FramesPerWindow = 50;
@@ -18,6 +19,11 @@ void SpawnFrameRateTask() {
 }
 
 void UpdateFrameRate(Task* task) {
+  if (!MeteredFrame) {
+    // An unseen frame is still a pass: the text drawn after it is white, as after a seen one.
+    HudColor = RgbColor(255, 255, 255);
+    return;
+  }
   FrameRateData* meter = FrameRateOf(task);
   if (meter->frameCounter == 0) meter->windowStart = ClockMilliseconds();
   if (meter->frameCounter == FramesPerWindow - 1) {

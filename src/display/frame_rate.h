@@ -19,6 +19,11 @@ static_assert(sizeof(FrameRateData) <= sizeof(Task::data));
 // The colour of all text and of the border: 0 until the meter's first pass, then white.
 extern ColorValue HudColor;
 
+// False while a frame is played that will never be presented (a rewind working ahead, a
+// jump, --from): the meter measures and shows the frames presented, so it skips such a frame
+// rather than draw a second figure into the one that will be.
+extern bool MeteredFrame;
+
 // The field the bullets fly in, drawn as a 1-pixel border.
 constexpr int FieldLeft = 80;
 constexpr int FieldRight = 560;

@@ -29,4 +29,5 @@ void ResetProgramState() {
   std::fill(std::begin(BulletImages), std::end(BulletImages), 0);
   LiveBulletCount = 0;
   HudColor = 0;
+  MeteredFrame = true;
 }

@@ -35,8 +35,10 @@ void PlaySpiralKeys(KeyBits bits, bool shown) {
   TuneSettings(AngleStep, BulletSpeed, KeyStates);
   if (shown) DrawPracticeStatus(Practice.frame + 1);
   SpiralsShown = shown;
+  MeteredFrame = shown;
   RunTasks();
   SpiralsShown = true;
+  MeteredFrame = true;
 }
 
 // The frame the session stands at, drawn again without running anything but the meter.

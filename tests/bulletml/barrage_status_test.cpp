@@ -1,0 +1,122 @@
+// The barrage's second status line, headless, read back as pixels: the frame-rate figure
+// shows one number, that of the frames presented, while the rate changes during play, a
+// jump forward and a rewind; and the settings and the pause and practice words never run
+// into it, however long they grow.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "barrage/barrage_controls.h"
+#include "bulletml/barrage_fixture.h"
+#include "keylog/key_log.h"
+#include "platform/raster/frame.h"
+#include "practice/practice_session.h"
+
+namespace {
+
+// The figure's cells: from x 417 on the second row, nine cells wide ("FPS 100.0").
+constexpr int FigureLeft = 417;
+constexpr int FigureRight = FigureLeft + 9 * 8;
+constexpr int LineTop = 20;
+constexpr int LineBottom = 36;
+
+// Ten shots a frame spread round the emitter, for ever: bullets to rewind through.
+const std::string Spread = Pattern(R"(<action label="top"><repeat><times>100000</times><action>
+<repeat><times>10</times><action><fire><direction type="sequence">36</direction><speed>2</speed><bullet/></fire>
+</action></repeat><wait>1</wait></action></repeat></action>)");
+
+// What the figure's cells hold when `text` alone is drawn there, in the status's white.
+std::vector<ColorValue> FigureOf(const std::string& text) {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  FillFrame(FrameBlack);
+  if (!text.empty()) DrawText(FigureLeft, LineTop, text.c_str(), RgbColor(255, 255, 255), 0);
+  std::vector<ColorValue> figure = Region(FigureLeft, LineTop, FigureRight, LineBottom);
+  std::copy(frame.begin(), frame.end(), FramePixels);
+  return figure;
+}
+
+class StatusLineTest : public KeyedBarrageTest {};
+
+TEST_F(StatusLineTest, TheFigureIsOneRateOfThePresentedFramesThroughPlayAJumpAndARewind) {
+  Start(Write("spread.xml", Spread));
+  // The clock moves by a set step before each presented frame. A rate is measured over 50
+  // presented frames, from the clock at the first to the clock at the 50th (49 steps), and
+  // shown as 50 frames over that time: 20 ms steps give 1000 * 50 / 980 = 51.02, "FPS 51.0";
+  // 16 ms give 1000 * 50 / 784 = 63.78, "FPS 63.8"; 25 ms give 1000 * 50 / 1225 = 40.82,
+  // "FPS 40.8". Windows are presented frames 1-50, 51-100, ..., each at one step throughout.
+  //  frames   1-100: play, 20 ms; a jump forward (]) in frame 60 plays 300 frames unseen;
+  //  frames 101-200: Backspace held, 16 ms: each frame shown is made from unseen frames;
+  //  frames 201-250: play, 25 ms.
+  auto stepOf = [](int frame) { return frame <= 100 ? 20 : frame <= 200 ? 16 : 25; };
+  auto shownOf = [](int frame) -> std::string {
+    if (frame < 50) return "";
+    if (frame < 150) return "FPS 51.0";
+    if (frame < 250) return "FPS 63.8";
+    return "FPS 40.8";
+  };
+  for (int frame = 1; frame <= 250; ++frame) {
+    if (frame == 60) held[frame] = {KeyBracketRight};
+    if (frame > 100 && frame <= 200) held[frame] = {KeyBackspace};
+  }
+  // The frames whose figure was wrong, by stretch: play and the jump, the rewind, play.
+  std::vector<int> wrong[3];
+  for (int frame = 1; frame <= 250; ++frame) {
+    Headless.clock += stepOf(frame);
+    Frame();
+    if (Region(FigureLeft, LineTop, FigureRight, LineBottom) != FigureOf(shownOf(frame)))
+      wrong[frame <= 100 ? 0 : frame <= 200 ? 1 : 2].push_back(frame);
+  }
+  const char* stretches[] = {"play and a jump", "the rewind", "play after the rewind"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(wrong[i].empty()) << stretches[i] << ": " << wrong[i].size() << " frames show another figure than "
+                                  << "the one expected alone, the first in frame " << (wrong[i].empty() ? 0 : wrong[i][0]);
+  }
+  // 59 frames, 300 by the jump, 40 more; 100 back; 50 on.
+  EXPECT_EQ(Barrage.playedFrames, 59 + 300 + 40 - 100 + 50) << "the jump and the rewind were played";
+}
+
+struct LineCase {
+  const char* name;
+  double speedScale;
+  long long refused;
+  bool paused;
+  int slowness;
+  bool rewinding;
+  const char* words;  // what follows the figure, from x 497; "" for nothing
+};
+
+TEST_F(StatusLineTest, TheSettingsAndTheWordsKeepClearOfTheFigure) {
+  const LineCase cases[] = {
+      {"nothing after the settings", 1.0, 0, false, 1, false, ""},
+      {"paused", 1.0, 0, true, 1, false, "PAUSED"},
+      {"slow motion", 1.0, 0, false, 2, false, "SLOW 1/2"},
+      {"rewinding", 1.0, 0, false, 1, true, "REWIND"},
+      {"the longest words", 1.0, 0, true, 4, false, "PAUSED  SLOW 1/4"},
+      {"settings longer than their place", 123456.78, 123456789012LL, true, 2, false, "PAUSED  SLOW 1/2"},
+  };
+  Start(Write("spread.xml", Spread));
+  Frames(2);  // the status's colour is white from the meter's first pass on
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Barrage.speedScale = c.speedScale;
+    Barrage.refusedShots = c.refused;
+    Barrage.paused = c.paused;
+    Practice.slowness = c.slowness;
+    Practice.rewinding = c.rewinding;
+    FillFrame(FrameBlack);
+    DrawBarrageStatus("", 1, PracticeMode());
+    // The settings run from x 80 and stop at the end of their 41st cell, x 407: the cell
+    // before the figure (408-416) stays dark, and so does the figure's own place.
+    EXPECT_EQ(CountPixels(408, LineTop, FigureRight, LineBottom, FrameBlack), (FigureRight - 408) * (LineBottom - LineTop));
+    EXPECT_GT(CountPixels(80, LineTop, 408, LineBottom, RgbColor(255, 255, 255)), 0) << "the settings are shown";
+    // The words stand a cell after a nine-cell figure, where nothing else is.
+    const std::vector<ColorValue> words = Region(497, LineTop, ScreenWidth, LineBottom);
+    FillFrame(FrameBlack);
+    if (c.words[0] != '\0') DrawText(497, LineTop, c.words, RgbColor(255, 255, 255), 0);
+    EXPECT_EQ(words, Region(497, LineTop, ScreenWidth, LineBottom)) << "expected \"" << c.words << "\" from x 497";
+  }
+  // The place of the words is wide enough for the longest of them.
+  EXPECT_LE(497 + 16 * 8, ScreenWidth);
+}
+
+}  // namespace
