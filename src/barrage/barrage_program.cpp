@@ -134,6 +134,7 @@ void RestartBarrage() {
   Barrage.runningTops = 0;
   Barrage.refusedShots = 0;
   Barrage.targetRead = false;
+  Barrage.dependence = PlayerDependence{};
   RestartPlayer(Barrage.player);
   Barrage.targetX = Barrage.player.x;
   Barrage.targetY = Barrage.player.y;

@@ -27,7 +27,8 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     false,
-                    false};
+                    false,
+                    PlayerDependence{}};
 }
 
 void ResetBarrageState() {

@@ -54,6 +54,7 @@ struct BarrageRun {
   std::int64_t shownFrame;      // the frame whose picture shows: while paused, the one that paused
   bool paused;
   bool targetRead;  // some runner aimed at the target since the last restart
+  PlayerDependence dependence;  // what may carry the player's position into bullets that never aimed
 };
 
 extern BarrageRun Barrage;

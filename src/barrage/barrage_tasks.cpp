@@ -26,6 +26,15 @@ void ReportOverrun(std::int32_t line) {
 }
 }  // namespace
 
+void NoteDependentBullet(Mover& mover, std::int32_t action) {
+  PlayerDependence& dependence = Barrage.dependence;
+  mover.dependent = true;
+  dependence.seen = true;
+  // Its life, and so how many draws it makes, may differ with the player.
+  if (action != NoNode && Barrage.document->drawsRandom[static_cast<std::size_t>(action)] != 0)
+    dependence.randomShared = true;
+}
+
 BarrageBulletData* BarrageBulletOf(Task* task) {
   return std::launder(reinterpret_cast<BarrageBulletData*>(task->data));
 }
@@ -34,11 +43,17 @@ Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
 
 void PrepareBarrageWorld() {
   BarrageWorld = RunWorld{Barrage.document.get(), Barrage.frame,      Barrage.rank,     Barrage.targetX, Barrage.targetY,
-                          &Barrage.random,        SpawnBarrageBullet, MaxStepsPerFrame, false};
+                          &Barrage.random,        SpawnBarrageBullet, MaxStepsPerFrame, false, &Barrage.dependence, &Barrage.emitter};
 }
 
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {
+  PlayerDependence& dependence = Barrage.dependence;
   Task* task = AcquireTask(UpdateBarrageBullet);
+  // With dependent bullets about, how full the pool is may differ with the player: a shot
+  // refused here might not be on another way, and one taken here might be refused there
+  // once the pool is half full (the guard assumes dependent bullets never differ by more).
+  if (dependence.seen && (task == nullptr || LiveBulletCount >= TaskSlotCount / 2))
+    dependence.allShots = dependence.randomShared = true;
   if (task == nullptr) {
     Barrage.refusedShots += 1;
     return;
@@ -49,6 +64,7 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
   new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
                                      active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0, 0};
   if (active) StartRunner(RunnerOf(task), *Barrage.document, action, params, paramCount, Barrage.frame);
+  if (shot.dependent || dependence.allShots) NoteDependentBullet(BarrageBulletOf(task)->mover, action);
 }
 
 void UpdateBarrageBullet(Task* task) {
@@ -56,13 +72,16 @@ void UpdateBarrageBullet(Task* task) {
   Mover& m = b->mover;
   if (b->active != 0) {
     std::int32_t line = 0;
-    switch (StepRunner(RunnerOf(task), m, BarrageWorld, line)) {
+    const bool wasDependent = m.dependent;
+    const RunnerResult result = StepRunner(RunnerOf(task), m, BarrageWorld, line);
+    const Runner& runner = RunnerOf(task);
+    if (m.dependent && !wasDependent) NoteDependentBullet(m, runner.depth > 0 ? runner.frames[0].node : NoNode);
+    switch (result) {
       case RunnerResult::Vanished: task->update = ReleaseTask; return;
       case RunnerResult::Overrun: ReportOverrun(line); break;
       default: break;
     }
-    const Runner& r = RunnerOf(task);
-    if (r.depth == 0 && !ChangesInProgress(r)) b->active = 0;
+    if (runner.depth == 0 && !ChangesInProgress(runner)) b->active = 0;
   }
   if (m.direction != b->cachedDirection) {
     const double radians = m.direction * RadiansPerDegree;

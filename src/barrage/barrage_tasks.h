@@ -37,6 +37,9 @@ extern Runner SlotRunners[TaskSlotCount];
 BarrageBulletData* BarrageBulletOf(Task* task);
 Runner& RunnerOf(Task* task);
 
+// Marks a bullet as one whose path may depend on where the player is, running `action`
+// (NoNode for none left to run), and notes what that makes shared with the player.
+void NoteDependentBullet(Mover& mover, std::int32_t action);
 // Fires one bullet (the runners' shot hook); a full pool refuses it and counts the refusal.
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount);
 // The bullet's routine: its runner's frame, then move, the player's test (a hit removes it

@@ -47,4 +47,7 @@ struct Document {
   std::vector<ExprStep> program;    // every expression's steps
   std::vector<std::string> labels;  // label texts, for messages
   std::vector<std::int32_t> tops;   // the actions whose label begins with "top", in file order
+  // Per node: 1 when running it could draw from $rand, through its own expressions, its
+  // children, what it refers to and the bullets it fires, their actions included.
+  std::vector<std::uint8_t> drawsRandom;
 };

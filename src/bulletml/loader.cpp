@@ -374,6 +374,32 @@ struct NestingCheck {
   }
 };
 
+// Fills drawsRandom: a node draws when its own expression does, or any child or the node it
+// refers to does. References can form cycles, so the marks spread until nothing changes.
+void MarkRandomDraws(Document& doc) {
+  const std::size_t count = doc.nodes.size();
+  doc.drawsRandom.assign(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const Expression e = doc.nodes[i].value;
+    for (std::int32_t s = e.first; s < e.first + e.count; ++s)
+      if (doc.program[static_cast<std::size_t>(s)].op == ExprOp::Rand) doc.drawsRandom[i] = 1;
+  }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (doc.drawsRandom[i] != 0) continue;
+      const Node& n = doc.nodes[i];
+      bool draws = IsRef(n.kind) && n.target != NoNode && doc.drawsRandom[static_cast<std::size_t>(n.target)] != 0;
+      for (std::int32_t c = n.firstChild; c != NoNode && !draws; c = doc.nodes[static_cast<std::size_t>(c)].nextSibling)
+        draws = doc.drawsRandom[static_cast<std::size_t>(c)] != 0;
+      if (draws) {
+        doc.drawsRandom[i] = 1;
+        changed = true;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool LoadBulletMLText(const std::string& path, const char* bytes, std::size_t size, Document& document,
@@ -412,6 +438,7 @@ bool LoadBulletMLText(const std::string& path, const char* bytes, std::size_t si
     document = Document{};
     return false;
   }
+  MarkRandomDraws(document);
   error.clear();
   return true;
 }

@@ -40,18 +40,33 @@ std::int32_t Count(double value, std::int32_t low) {
   return whole < low ? low : static_cast<std::int32_t>(whole);
 }
 
-double DrawUnit(void* state) { return NextRandomUnit(*static_cast<RandomState*>(state)); }
+// One draw from $rand; after the generator became shared with dependent bullets, the value
+// drawn may depend on the player, and the runner is told so.
+struct Draw {
+  RandomState* random;
+  const PlayerDependence* dependence;
+  bool* drewShared;
+};
+
+double DrawUnit(void* state) {
+  Draw& draw = *static_cast<Draw*>(state);
+  if (draw.dependence != nullptr && draw.dependence->randomShared) *draw.drewShared = true;
+  return NextRandomUnit(*draw.random);
+}
 
 struct Step {
   Runner& r;
   Mover& self;
   RunWorld& w;
   const Document& doc;
+  // A value evaluated since this was last cleared drew from the shared generator.
+  mutable bool drewShared = false;
 
   const Node& At(std::int32_t i) const { return doc.nodes[static_cast<std::size_t>(i)]; }
 
   double Eval(std::int32_t node, const double* params, int count) const {
-    const ExprContext context{params, count, w.rank, DrawUnit, w.random};
+    Draw draw{w.random, w.dependence, &drewShared};
+    const ExprContext context{params, count, w.rank, DrawUnit, &draw};
     return EvaluateExpression(doc.program.data(), At(node).value, context);
   }
 
@@ -90,7 +105,17 @@ struct Step {
     if (f.ownsParams) r.paramTop = f.paramBase;
   }
 
+  // A shared draw outside a shot's own values decides when this runner does what, or how its
+  // object moves: all it does from now on may depend on the player.
+  void NoteRunnerDraws() {
+    if (!drewShared) return;
+    drewShared = false;
+    r.dependent = true;
+    self.dependent = true;
+  }
+
   void Fire(std::int32_t fireCall, const double* params, int count) {
+    NoteRunnerDraws();
     const Node* fire = &At(fireCall);
     double fireParams[MaxParamsPerRef];
     if (fire->kind == NodeKind::FireRef) {
@@ -111,6 +136,8 @@ struct Step {
     // A sequence with no earlier shot in this runner aims, at speed 1, its value unused.
     double direction = 0.0;
     bool aims = true;
+    bool fromPrevious = false;  // a sequence value builds on this runner's last shot
+    bool fromSelf = false;      // a relative value builds on the object's own
     if (fire->direction != NoNode || bullet->direction != NoNode) {
       const bool own = bullet->direction != NoNode;
       const std::int32_t node = own ? bullet->direction : fire->direction;
@@ -122,6 +149,8 @@ struct Step {
         case ValueType::Relative: direction = self.direction + v; break;
         case ValueType::Sequence: direction = r.fired ? r.previousDirection + v : 0.0; break;
       }
+      fromPrevious = At(node).type == ValueType::Sequence && r.fired;
+      fromSelf = At(node).type == ValueType::Relative;
     }
     if (aims) {
       direction += AimDirection(self.x, self.y, w.targetX, w.targetY);
@@ -138,9 +167,13 @@ struct Step {
         case ValueType::Relative: speed = self.speed + v; break;
         case ValueType::Sequence: speed = r.fired ? r.previousSpeed + v : 1.0; break;
       }
+      if (At(node).type == ValueType::Sequence && r.fired) fromPrevious = true;
+      if (At(node).type == ValueType::Relative) fromSelf = true;
     }
     direction = Turned(direction);
     speed = Bounded(speed);
+    // An object that never moves (the emitter) carries the player only into relative values.
+    const bool moves = &self != w.pinned;
     r.previousDirection = direction;
     r.previousSpeed = speed;
     r.fired = true;
@@ -159,7 +192,11 @@ struct Step {
         for (int i = 0; i < bulletCount; ++i) actionParams[i] = bulletParams[i];
       }
     }
-    w.shoot(Mover{self.x, self.y, direction, speed, 0.0, 0.0}, action, actionParams, actionCount);
+    const bool dependent = aims || drewShared || r.dependent || (self.dependent && (moves || fromSelf)) ||
+                           (fromPrevious && r.previousDependent) || (w.dependence != nullptr && w.dependence->allShots);
+    drewShared = false;
+    r.previousDependent = dependent;
+    w.shoot(Mover{self.x, self.y, direction, speed, 0.0, 0.0, dependent}, action, actionParams, actionCount);
   }
 
   static void Begin(Change& change, double current, double target, std::int32_t term) {
@@ -178,6 +215,7 @@ struct Step {
     if (d.type == ValueType::Aim) {
       target = AimDirection(self.x, self.y, w.targetX, w.targetY) + v;
       w.targetRead = true;
+      self.dependent = true;
     }
     if (d.type == ValueType::Relative) target = self.direction + v;
     // The shorter way round from the target taken into [0, 360]. Exactly half a turn goes
@@ -223,9 +261,13 @@ struct Step {
     std::int32_t steps = 0;
     bool vanished = false;
     while (r.depth > 0) {
+      NoteRunnerDraws();
       RunnerFrame& f = r.frames[r.depth - 1];
       const Node& n = At(f.node);
       if (++steps > MaxRunnerStepsPerFrame || --w.budget < 0) {
+        // A shared budget spent partly by dependent runners: which runner it stops may differ.
+        if (w.budget < 0 && w.dependence != nullptr && w.dependence->seen)
+          w.dependence->allShots = w.dependence->randomShared = w.dependence->allRunners = true;
         // The innermost repeat is the likely culprit; without one, the action.
         errorLine = n.line;
         for (std::int32_t k = r.depth - 1; k >= 0; --k) {
@@ -271,6 +313,7 @@ struct Step {
         case NodeKind::Wait: {
           const std::int32_t frames = Count(Eval(commandIndex, params, count), 0);
           r.resumeFrame = w.frame + frames;
+          NoteRunnerDraws();
           if (frames > 0) return vanished ? RunnerResult::Vanished : RunnerResult::Running;
           break;
         }
@@ -281,6 +324,7 @@ struct Step {
         default: break;
       }
     }
+    NoteRunnerDraws();
     return vanished ? RunnerResult::Vanished : RunnerResult::Finished;
   }
 
@@ -321,6 +365,8 @@ void StartRunner(Runner& runner, const Document& document, std::int32_t action, 
   runner.previousDirection = 0.0;
   runner.previousSpeed = 1.0;
   runner.fired = false;
+  runner.previousDependent = false;
+  runner.dependent = false;
   runner.direction = runner.speed = runner.accelX = runner.accelY = Change{0.0, 0.0, 0.0, 0, 0};
 }
 
@@ -335,6 +381,13 @@ RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32
   RunnerResult result = runner.depth > 0 ? RunnerResult::Running : RunnerResult::Finished;
   // Once this frame's shared budget is spent, the runners after the one that spent it wait
   // for the next frame.
-  if (runner.depth > 0 && world.frame >= runner.resumeFrame && world.budget > 0) result = step.Commands(errorLine);
+  const bool due = runner.depth > 0 && world.frame >= runner.resumeFrame;
+  PlayerDependence* dependence = world.dependence;
+  if (due && dependence != nullptr) {
+    // Held back by a budget that dependent runners spent too: when it runs may differ.
+    if (world.budget <= 0 && dependence->seen) dependence->allShots = dependence->randomShared = dependence->allRunners = true;
+    if (dependence->allRunners) runner.dependent = self.dependent = true;
+  }
+  if (due && world.budget > 0) result = step.Commands(errorLine);
   return result;
 }

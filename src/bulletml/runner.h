@@ -18,6 +18,9 @@ struct Mover {
   double speed;
   double mx;
   double my;
+  // Whether its path may depend on where the player is (see PlayerDependence). A shot's
+  // mover says so of the bullet it makes.
+  bool dependent = false;
 };
 
 // A change spread over `left` more frames, starting in the frame after the command: the
@@ -53,8 +56,31 @@ struct Runner {
   double previousDirection;  // of this runner's last shot, for sequence
   double previousSpeed;
   bool fired;                // a shot has set previousDirection and previousSpeed
+  bool previousDependent;    // and those values may depend on where the player is
+  bool dependent;            // when it does what may depend on where the player is
   RunnerFrame frames[MaxActionFrames];
   double params[MaxParamsPerRef + MaxParamStack];
+};
+
+// What the runners of a barrage share that can carry where the player is into bullets that
+// never aimed. The analysis proves things from the bullets that do not depend on the
+// player, so every rule here errs towards calling a bullet dependent:
+// - a shot is dependent when it aims, when its sequence or relative values came from
+//   dependent ones, when its values drew from $rand while `randomShared` is set, when its
+//   runner or its moving object is dependent, or once `allShots` is set;
+// - an object becomes dependent from the frame a changeDirection aims it; a runner and its
+//   object when a wait, a repeat, a change or a ref's parameters draw while `randomShared`
+//   is set;
+// - `randomShared`: a dependent bullet that could draw exists (the barrage sets it), so how
+//   many draws come before any later one may differ with the player;
+// - `allShots` and `allRunners`: the pool or the frame's step budget met its limit while
+//   dependent bullets were about (the barrage sets them), so which shots exist and which
+//   runners ran may differ with the player.
+struct PlayerDependence {
+  bool seen;          // some bullet has been dependent
+  bool randomShared;  // every later draw from $rand may depend on the player
+  bool allShots;      // every later shot does
+  bool allRunners;    // every runner that runs its commands from now on does
 };
 
 // How a shot leaves the runner; the barrage creates the bullet (or refuses it).
@@ -71,6 +97,8 @@ struct RunWorld {
   ShotHook shoot;
   std::int32_t budget;  // steps left for all runners in this frame
   bool targetRead;      // set once any runner aimed at the target: the shots then depend on where it is
+  PlayerDependence* dependence;  // may be null: nothing is tracked
+  const Mover* pinned;           // an object that never moves (the emitter), or null
 };
 
 constexpr std::int32_t MaxRunnerStepsPerFrame = 100000;

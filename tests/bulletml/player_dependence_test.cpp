@@ -1,0 +1,135 @@
+// Which bullets may depend on where the player is: each rule on a small barrage, each beside a
+// near case that must stay fixed. Bullets are told apart by their speeds, all slow enough
+// to stay on the field for the frames run.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bulletml/barrage_fixture.h"
+
+namespace {
+
+struct DependenceCase {
+  const char* name;
+  const char* top;  // the body of <action label="top">
+  int frames;
+  std::map<double, bool> dependent;  // by speed: whether that bullet is called dependent
+  const char* more = "";             // further labelled elements
+};
+
+const std::vector<DependenceCase> Cases = {
+    {"a shot aimed in writing depends; an absolute one does not",
+     R"(<fire><direction type="aim">30</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">30</direction><speed>0.2</speed><bullet/></fire>)",
+     2, {{0.1, true}, {0.2, false}}},
+    {"a shot with no direction aims; one whose bullet has its own direction does not",
+     R"(<fire><speed>0.1</speed><bullet/></fire>
+        <fire><speed>0.2</speed><bullet><direction type="absolute">90</direction></bullet></fire>)",
+     2, {{0.1, true}, {0.2, false}}},
+    {"a sequence after an aimed shot depends, and so does the next sequence after it",
+     R"(<fire><direction type="aim">0</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="sequence">20</direction><speed>0.2</speed><bullet/></fire>
+        <fire><direction type="sequence">20</direction><speed>0.3</speed><bullet/></fire>)",
+     2, {{0.1, true}, {0.2, true}, {0.3, true}}},
+    {"a sequence after an absolute shot stays fixed; the runner's first sequence aims",
+     R"(<fire><direction type="sequence">20</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">90</direction><speed>0.2</speed><bullet/></fire>
+        <fire><direction type="sequence">20</direction><speed>0.3</speed><bullet/></fire>)",
+     2, {{0.1, true}, {0.2, false}, {0.3, false}}},
+    {"a sequence speed after an aimed shot depends, though its direction is absolute",
+     R"(<fire><direction type="aim">0</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">90</direction><speed type="sequence">0.1</speed><bullet/></fire>)",
+     2, {{0.1, true}, {0.2, true}}},
+    {"shots of a carrier aimed at the player depend, in any direction; those of a fixed carrier do not",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="carrier"><param>0.01</param></bulletRef></fire>
+        <fire><direction type="absolute">180</direction><speed>0.02</speed><bulletRef label="carrier"><param>0.02</param></bulletRef></fire>)",
+     4, {{0.01, true}, {0.02, false}, {0.31, true}, {0.32, false}},
+     R"(<bullet label="carrier"><action><wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.3+$1</speed><bullet/></fire>
+        </action></bullet>)"},
+    {"a relative shot of an aimed carrier depends; of a fixed one it does not",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="carrier"><param>0.01</param></bulletRef></fire>
+        <fire><direction type="absolute">180</direction><speed>0.02</speed><bulletRef label="carrier"><param>0.02</param></bulletRef></fire>)",
+     4, {{0.01, true}, {0.02, false}, {0.31, true}, {0.32, false}},
+     R"(<bullet label="carrier"><action><wait>1</wait>
+        <fire><direction type="relative">45</direction><speed>0.3+$1</speed><bullet/></fire>
+        </action></bullet>)"},
+    {"a bullet turned towards the player depends from the frame its turn starts",
+     R"(<fire><direction type="absolute">180</direction><speed>0.1</speed><bullet><action><wait>5</wait>
+          <changeDirection><direction type="aim">0</direction><term>10</term></changeDirection></action></bullet></fire>
+        <fire><direction type="absolute">180</direction><speed>0.2</speed><bullet><action><wait>5</wait>
+          <changeDirection><direction type="absolute">90</direction><term>10</term></changeDirection></action></bullet></fire>)",
+     6, {{0.1, true}, {0.2, false}}},
+    {"... and not before it",
+     R"(<fire><direction type="absolute">180</direction><speed>0.1</speed><bullet><action><wait>5</wait>
+          <changeDirection><direction type="aim">0</direction><term>10</term></changeDirection></action></bullet></fire>)",
+     5, {{0.1, false}}},
+    {"the emitter turned towards the player makes its relative shots depend, not its absolute ones",
+     R"(<changeDirection><direction type="aim">0</direction><term>2</term></changeDirection><wait>3</wait>
+        <fire><direction type="relative">0</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">0</direction><speed>0.2</speed><bullet/></fire>)",
+     5, {{0.1, true}, {0.2, false}}},
+    {"the emitter turned to an absolute direction keeps its relative shots fixed",
+     R"(<changeDirection><direction type="absolute">90</direction><term>2</term></changeDirection><wait>3</wait>
+        <fire><direction type="relative">0</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">0</direction><speed>0.2</speed><bullet/></fire>)",
+     5, {{0.1, false}, {0.2, false}}},
+    {"once an aimed bullet that can draw from $rand lives, every later draw depends",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bullet><action>
+          <wait>1+$rand*3</wait><vanish/></action></bullet></fire>
+        <wait>1</wait>
+        <fire><direction type="absolute">$rand*360</direction><speed>0.1</speed><bullet/></fire>
+        <fire><direction type="absolute">90</direction><speed>0.2</speed><bullet/></fire>)",
+     3, {{0.1, true}, {0.2, false}}},
+    {"an aimed bullet that cannot draw leaves later draws fixed",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bullet><action>
+          <wait>10</wait><vanish/></action></bullet></fire>
+        <wait>1</wait>
+        <fire><direction type="absolute">$rand*360</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.01, true}, {0.1, false}}},
+    {"an aimed bullet whose children could draw shares the generator too",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="drawer"/></fire>
+        <wait>1</wait>
+        <fire><direction type="absolute">$rand*360</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.01, true}, {0.1, true}},
+     R"(<bullet label="drawer"><action><wait>50</wait><fire><direction>$rand</direction><bullet/></fire>
+        </action></bullet>)"},
+    {"once the pool is half full with a dependent bullet about, every later shot depends",
+     R"(<fire><direction type="aim">0</direction><speed>0</speed><bullet/></fire>
+        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, true}}},
+    {"a half-full pool without a dependent bullet keeps later shots fixed",
+     R"(<fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire>
+        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, false}}},
+};
+
+class PlayerDependenceTest : public BarrageTest {};
+
+TEST_F(PlayerDependenceTest, EachRuleMarksItsBulletsAndItsNearCaseStaysFixed) {
+  for (const DependenceCase& c : Cases) {
+    SCOPED_TRACE(c.name);
+    StartClean();
+    Start(Write("case.xml", Pattern(std::string("<action label=\"top\">") + c.top + "<wait>1000</wait></action>" +
+                                    c.more)));
+    ASSERT_EQ(ShownError, "");
+    Frames(c.frames);
+    std::map<double, int> seen;
+    for (const BarrageBulletData* b : Bullets()) {
+      // Sums such as 0.3 + 0.01 need not come out as the literal 0.31.
+      auto expected = c.dependent.lower_bound(b->mover.speed - 1e-9);
+      if (expected == c.dependent.end() || expected->first > b->mover.speed + 1e-9) continue;
+      seen[expected->first] += 1;
+      EXPECT_EQ(b->mover.dependent, expected->second)
+          << "the bullet of speed " << b->mover.speed << " should be " << (expected->second ? "dependent" : "fixed");
+    }
+    for (const auto& [speed, dependent] : c.dependent)
+      EXPECT_EQ(seen[speed], 1) << "one bullet of speed " << speed << " on the field after " << c.frames << " frames";
+  }
+}
+
+}  // namespace
