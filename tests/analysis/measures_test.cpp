@@ -1,6 +1,7 @@
 // The clearance and the longest hold over bullets written by hand, with the answers worked
-// out by hand: a wall with one gap, a ring with a gap, a cage the player must wait in and
-// then leave in time; and the record that lets them run the bullets many times.
+// out by hand: a wall with one gap, a ring with a gap, a wall coming down onto a floor of
+// shots on or past the culling line, a cage the player must wait in and then leave in
+// time; and the record that lets them run the bullets many times.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,6 +145,61 @@ TEST(ClearanceTest, ARingWithAGapHasTheClearanceItsGeometryGives) {
   EXPECT_EQ(WayHits(ring, 80, ContactRadii{4.4375, 4.0}), -1);
 }
 
+// A row of bullets 1 px apart over every column of the box (x 88 .. 552): every position
+// has one straight above or below it, so a row hits exactly the positions fewer rows from
+// it than the sum of the radii, whatever their x.
+void FullRow(double y, std::vector<BulletPoint>& out) {
+  for (int x = PlayerMinX; x <= PlayerMaxX; ++x) out.push_back({static_cast<double>(x), y});
+}
+
+// A wall falling 4 px a frame from y 204 in frame 1, stopped at y 352 from frame 38, over a
+// floor of shots at y `floor` in every frame (none when 0). Play culls a bullet on or past
+// y 412, 20 px below the box, in the frame it tests it: a floor there is such bullets, and
+// once the sum of the radii passes 20 they reach into the box.
+Scripted WallOverFloor(double floor) {
+  return Scripted{[floor](std::int64_t t, std::vector<BulletPoint>& out) {
+    FullRow(std::min(200.0 + 4.0 * static_cast<double>(t), 352.0), out);
+    if (floor > 0.0) FullRow(floor, out);
+  }};
+}
+
+TEST(ClearanceTest, AFloorOnOrPastTheCullingLineNarrowsTheRoomUnderAWall) {
+  // Sum s = hitbox + 4. Once the wall stops the rows left are 352 + s <= y <= floor - s
+  // (and y <= 392): the clearance's sum is the largest s that leaves a whole row. Before
+  // that there is room to spare: standing at y 360 until the wall comes within s, then
+  // going down with it. One step above (s + 1/16) frame 37 leaves the rows from
+  // ceil(200 + 148 + s) to the floor's bound, and frame 38 none.
+  struct Case {
+    const char* name;
+    double floor;
+    double hitbox;
+    int top, bottom;  // the rows left in frame 37 one step above
+  };
+  const Case cases[] = {
+      // y 392, 40 from the wall: s 40. At 40.0625: 388.06 .. 392.
+      {"no floor", 0.0, 36.0, 389, 392},
+      // y 381 is 29 from the wall and 30 from the floor, y 382 30 and 29: s 29. At 29.0625:
+      // 377.06 .. 381.94.
+      {"a floor inside the line, at 411", 411.0, 25.0, 378, 381},
+      // y 382, 30 from both: s 30. At 30.0625: 378.06 .. 381.94.
+      {"a floor on the line, at 412", 412.0, 26.0, 379, 381},
+      // y 384, 32 from both: s 32. At 32.0625: 380.06 .. 383.94.
+      {"a floor past the line, at 416", 416.0, 28.0, 381, 383},
+  };
+  for (const Case& k : cases) {
+    Scripted script = WallOverFloor(k.floor);
+    const ClearanceAnswer c = MeasureClearance(FeedOf(script), 60, 4.0);
+    EXPECT_TRUE(c.proven) << k.name;
+    EXPECT_EQ(c.hitbox, k.hitbox) << k.name;
+    EXPECT_EQ(c.closesFrame, 38) << k.name;
+    EXPECT_EQ(c.regionTop, k.top) << k.name;
+    EXPECT_EQ(c.regionBottom, k.bottom) << k.name;
+    // The verdict says the same: its way at the clearance takes no hit, one step above there is none.
+    EXPECT_EQ(WayHits(script, 60, ContactRadii{k.hitbox, 4.0}), 0) << k.name;
+    EXPECT_EQ(WayHits(script, 60, ContactRadii{k.hitbox + 0.0625, 4.0}), -1) << k.name;
+  }
+}
+
 TEST(ClearanceTest, TheEndsOfTheRangeAndAFeedThatFails) {
   struct Case {
     const char* name;
@@ -270,6 +326,35 @@ TEST(LongestHoldTest, ClampingAtTheEdgeKeepsTheInput) {
   ASSERT_TRUE(ReachBounds(plain.lastOpen, x0, y0, x1, y1));
   EXPECT_EQ(x0, 546);
   EXPECT_EQ(x1, PlayerMaxX);
+}
+
+// The wall over a floor at hitbox 24.5 (sum 28.5): the wall leaves y >= 229 + 4t in frame t
+// (ceil(200 + 4t + 28.5)), 381 once it stops, and the floor y <= floor - 28.5, rounded down.
+TEST(LongestHoldTest, AFloorOnOrPastTheCullingLineCutsTheFirstMoveShort) {
+  // A way: a focused diagonal down (1 px a frame) from frame 1 down to the floor's bound,
+  // staying ahead of the wall (360 + t >= 229 + 4t up to frame 43), then standing still, the
+  // last input, to the end. No longer first input gets through: one moving down passes
+  // the floor's bound sooner (or, alone to the end, reaches 392); one not moving down is
+  // caught in frame 33 (361) unless it ended by 32, and the input after it, at least as
+  // long (23 frames or more), then runs from frame 33 or before to frame 46 or after,
+  // moving down past the floor's bound from 381 in frame 38.
+  struct Case {
+    const char* name;
+    double floor;
+    int hold;
+  };
+  const Case cases[] = {
+      {"no floor: held to the end, pressed against the bottom from frame 32", 0.0, MaxHold},
+      {"a floor inside the line, at 411: down to 382", 411.0, 22},
+      {"a floor on the line, at 412: down to 383", 412.0, 23},
+      {"a floor past the line, at 416: down to 387", 416.0, 27},
+  };
+  for (const Case& k : cases) {
+    Scripted script = WallOverFloor(k.floor);
+    const HoldAnswer hold = MeasureHold(FeedOf(script), 60, ContactRadii{24.5, 4.0});
+    EXPECT_TRUE(hold.proven) << k.name;
+    EXPECT_EQ(hold.frames, k.hold) << k.name;
+  }
 }
 
 TEST(LongestHoldTest, AHoldOfOneIsThePlainVerdict) {
