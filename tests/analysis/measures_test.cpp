@@ -1,7 +1,8 @@
 // The clearance and the longest hold over bullets written by hand, with the answers worked
 // out by hand: a wall with one gap, a ring with a gap, a wall coming down onto a floor of
 // shots on or past the culling line, a cage the player must wait in and then leave in
-// time; and the record that lets them run the bullets many times.
+// time, sweeps that push the player against an edge, a corridor that sets each input's
+// length; and the record that lets them run the bullets many times.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -307,25 +308,107 @@ void SweepToTheRightEdge(std::int64_t t, std::vector<BulletPoint>& out) {
   for (int y = 80; y <= 400; y += 4) out.push_back({x, static_cast<double>(y)});
 }
 
+// A row of bullets 4 px apart from x 80 to 560, sweeping down 7 px a frame from y 337 in
+// frame 1 and stopping at 380, where it hits every position above y 386.
+void SweepToTheBottomEdge(std::int64_t t, std::vector<BulletPoint>& out) {
+  const double y = std::min(330.0 + 7.0 * static_cast<double>(t), 380.0);
+  for (int x = 80; x <= 560; x += 4) out.push_back({static_cast<double>(x), y});
+}
+
 TEST(LongestHoldTest, ClampingAtTheEdgeKeepsTheInput) {
-  // Only quick Right keeps ahead of the sweep (it closes on the player 3 px a frame; focused
-  // or diagonal moves are caught), and from frame 69 only x >= 546 is safe. Holding Right
-  // from frame 1 reaches the edge (552) in frame 58 and stays there, 12 px from the column:
-  // one input over all 100 frames, so any hold up to 60 gets through. Counted by how far the
-  // player moved instead, the frames clamped at the edge would be a second input after 58.
-  Scripted sweep{SweepToTheRightEdge};
-  const HoldAnswer hold = MeasureHold(FeedOf(sweep), 100, ContactRadii{});
-  EXPECT_TRUE(hold.proven);
-  EXPECT_EQ(hold.frames, MaxHold);
-  // Every way ends within 6 px of the right edge, pressed against it or nearly.
-  sweep.frame = 0;
-  ExactSettings settings;
-  settings.frames = 100;
-  const ExactResult plain = AnalyzeExact(FeedOf(sweep), settings);
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  ASSERT_TRUE(ReachBounds(plain.lastOpen, x0, y0, x1, y1));
-  EXPECT_EQ(x0, 546);
-  EXPECT_EQ(x1, PlayerMaxX);
+  // A sweep's line hits every position less than 6 px across from it (its nearest bullet is
+  // at most 2 px along it). Only the quick straight move keeps ahead of it, held from frame
+  // 1; it reaches the edge long before the end and stays pressed against it: one input over
+  // all 100 frames, so any hold up to 60 gets through. Counted by how far the player moved
+  // instead, the frames clamped at the edge would be a second input, begun too soon.
+  struct Case {
+    const char* name;
+    void (*bullets)(std::int64_t, std::vector<BulletPoint>&);
+    bool down;  // the sweep goes down, else right
+    int safe;   // the first column or row safe once it stops
+  };
+  const Case cases[] = {
+      // It closes on the player 3 px a frame (focused or diagonal moves are caught), and from
+      // frame 69 only x >= 546 is safe. Right reaches the edge (552) in frame 58.
+      {"right", SweepToTheRightEdge, false, 546},
+      // Quick Down is 27 px ahead in frame 1 (364 against 337) and 9 in frame 7 (388 against
+      // 379); the quick diagonal is caught in frame 7 (381), and anything slower sooner.
+      // Down reaches the edge (392) in frame 8, and from then only y >= 386 is safe.
+      {"bottom", SweepToTheBottomEdge, true, 386},
+  };
+  for (const Case& k : cases) {
+    Scripted sweep{k.bullets};
+    const HoldAnswer hold = MeasureHold(FeedOf(sweep), 100, ContactRadii{});
+    EXPECT_TRUE(hold.proven) << k.name;
+    EXPECT_EQ(hold.frames, MaxHold) << k.name;
+    // Every way ends within 6 px of the edge, pressed against it or nearly.
+    sweep.frame = 0;
+    ExactSettings settings;
+    settings.frames = 100;
+    const ExactResult plain = AnalyzeExact(FeedOf(sweep), settings);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_TRUE(ReachBounds(plain.lastOpen, x0, y0, x1, y1)) << k.name;
+    EXPECT_EQ(k.down ? y0 : x0, k.safe) << k.name;
+    EXPECT_EQ(k.down ? y1 : x1, k.down ? PlayerMaxY : PlayerMaxX) << k.name;
+  }
+}
+
+// A corridor one row high across the box: rows of bullets 6.5 px above and below a row that
+// starts at y 360 and rises `step` px a frame for `frames` frames, stretch after stretch. At
+// the default radii (sum 6) only the row between them is safe.
+struct Rise {
+  int frames;
+  int step;
+};
+
+Scripted Corridor(const std::vector<Rise>& rises) {
+  return Scripted{[rises](std::int64_t t, std::vector<BulletPoint>& out) {
+    double y = 360.0;
+    for (const Rise& r : rises) {
+      const std::int64_t n = std::min<std::int64_t>(t, r.frames);
+      y -= static_cast<double>(r.step * n);
+      t -= n;
+    }
+    FullRow(y - 6.5, out);
+    FullRow(y + 6.5, out);
+  }};
+}
+
+TEST(LongestHoldTest, AnInputMayLastAnyLengthFromTheHoldOn) {
+  // Each stretch forces its input: one that keeps y (standing, or moving along the row)
+  // where the corridor stands, focused Up (the only move 2 px up) where it rises 2, quick Up
+  // (the only one of 4) where it rises 4; at the top edge a move up keeps y too, clamped.
+  // The last input is cut short by the end, so the hold is the shortest stretch but the last,
+  // at most 60, and a hold of one frame more closes in the frame after that stretch. A
+  // player who has held an input H frames may keep it or change it: were it to count afresh
+  // from there, each input but the last would have to last a multiple of H.
+  struct Case {
+    std::vector<Rise> rises;
+    int hold;
+    std::int64_t closes;  // where a hold of hold + 1 closes; 0 when hold is the top
+  };
+  const Case cases[] = {
+      {{{30, 0}, {20, 4}, {30, 0}}, 20, 51},  // Up the shortest
+      {{{25, 0}, {40, 4}, {5, 0}}, 25, 26},   // the first the shortest; the last, 5 frames, does not count
+      {{{61, 0}, {62, 4}, {10, 0}}, 60, 0},   // both longer than the range
+      // Focused Up to y 260 in frame 50, quick Up to the top edge (88) in frame 93, then
+      // held there, pressed against it: the last input, whose 43 frames before the edge
+      // count for nothing.
+      {{{50, 2}, {43, 4}, {20, 0}}, 50, 51},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    Scripted script = Corridor(k.rises);
+    std::int64_t frames = 0;
+    for (const Rise& r : k.rises) frames += r.frames;
+    const HoldAnswer hold = MeasureHold(FeedOf(script), frames, ContactRadii{});
+    EXPECT_TRUE(hold.proven) << "case " << i;
+    EXPECT_EQ(hold.frames, k.hold) << "case " << i;
+    if (k.closes == 0) continue;
+    const ProbeResult longer = ProbeHold(FeedOf(script), frames, ContactRadii{}, k.hold + 1);
+    EXPECT_EQ(longer.outcome, ProbeOutcome::Closed) << "case " << i;
+    EXPECT_EQ(longer.closedFrame, k.closes) << "case " << i;
+  }
 }
 
 // The wall over a floor at hitbox 24.5 (sum 28.5): the wall leaves y >= 229 + 4t in frame t
