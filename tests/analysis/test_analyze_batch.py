@@ -1,7 +1,7 @@
 """--analyze over several barrages at once, and over a range of ranks, as a build runs it:
 small hand-made barrages with known answers giving known rows, the exit codes, the CSV and the
 JSON, --jobs 1 and --jobs 2 giving the same table, progress on a terminal only, Ctrl+C ending
-every child, and the refusals."""
+every child, a killed job's error row, and the refusals."""
 
 import csv
 import json
@@ -264,6 +264,45 @@ class AnalyzeBatch(unittest.TestCase):
             time.sleep(0.05)
         self.assertEqual(cmdline_processes(self.patterns), [], "no job outlives the program")
         self.assertEqual(sorted(os.listdir(self.dir)), ["patterns"], "no table and no temporary file left")
+
+    def test_a_killed_job_is_its_files_error_row_and_the_rest_go_on(self):
+        # One job at a time, so the first child is the first file's job; its search has a long
+        # budget, so it is still running when it is killed.
+        slow = self.write("a_slow.xml", AIMED_RING)
+        self.write("b_dodge.xml", DODGE)
+        csv_path, json_path = self.out("t.csv"), self.out("t.json")
+        program = subprocess.Popen([BIN, "--analyze", "--jobs", "1", "--budget", "120", "--frames", "600", "--csv",
+                                    csv_path, "--json", json_path, self.patterns],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            deadline = time.monotonic() + 60
+            jobs = []
+            while not jobs and time.monotonic() < deadline:
+                jobs = [pid for pid in cmdline_processes(self.patterns) if pid != program.pid]
+                time.sleep(0.05)
+            self.assertEqual(len(jobs), 1, "one job running")
+            os.kill(jobs[0], signal.SIGKILL)
+            stdout, stderr = program.communicate(timeout=WAIT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+        # A file that could not be analysed counts as one that could not be read: exit 2.
+        self.assertEqual(program.returncode, 2, stdout + stderr)
+        reason = slow + ": the analysis was killed by signal 9 (Killed)"
+        rows = table_rows(stdout)
+        self.assertEqual(rows[0], COLUMNS)
+        self.assertEqual(rows[1], ["a_slow.xml", "error", reason])
+        self.assertEqual(rows[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
+        self.assertEqual(len(rows), 3)
+        with open(csv_path, newline="") as f:
+            records = list(csv.reader(f))
+        self.assertEqual(records[1], ["a_slow.xml", "error", "", "", "", "", "", reason])
+        self.assertEqual(records[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
+        with open(json_path) as f:
+            data = json.load(f)
+        self.assertEqual(data["exitCode"], 2)
+        self.assertEqual([(f["verdict"], f["error"]) for f in data["files"]], [("error", reason), ("dodgeable", None)])
 
     def test_rank_curve_finds_the_lowest_rank_that_closes(self):
         pattern = self.write("gap.xml", GAP_RING)
