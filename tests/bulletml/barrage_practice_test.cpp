@@ -179,6 +179,34 @@ TEST_F(PracticeTest, AFailedReloadIsNoStopAndItsErrorStaysWhileTheFileIsBroken) 
   EXPECT_EQ(straight, session);
 }
 
+TEST_F(PracticeTest, RewindingStopsAtAReloadOfTheSavedFile) {
+  const std::string path = Write("aimed.xml", Aimed);
+  Start(path);
+  Hold({KeyLeftArrow}, 50);
+  // Saved as another barrage: within a few polls it loads and runs from its first frame.
+  Write("aimed.xml", Pattern(R"(<action label="top"><repeat><times>100000</times><action>
+<fire><direction type="absolute">$rand*360</direction><speed>2</speed><bullet/></fire>
+<wait>2</wait></action></repeat></action>)"));
+  for (int waited = 0; Barrage.frame != 1 && waited < 4 * WatchPollFrames; ++waited) Hold({KeyLeftArrow}, 1);
+  ASSERT_EQ(Barrage.frame, 1) << "the saved file never loaded";
+  const std::int64_t reloaded = Barrage.playedFrames;
+  Moment first = Now();
+  EXPECT_EQ(Practice.floor, reloaded);
+  // 20 frames on, a long rewind comes to rest at the reload with the new barrage's first
+  // frame, never back into the old one, which the file no longer holds.
+  Hold({KeyLeftArrow}, 20);
+  Hold({KeyBackspace}, 100);
+  EXPECT_EQ(Barrage.playedFrames, reloaded);
+  EXPECT_EQ(Barrage.frame, 1);
+  // Shown standing, with REWIND in the status: the state is compared, not the picture.
+  Moment rewound = Now();
+  first.pixels.clear();
+  rewound.pixels.clear();
+  EXPECT_EQ(rewound, first);
+  Hold({KeyBracketLeft}, 1);
+  EXPECT_EQ(Barrage.playedFrames, reloaded) << "[ stops there too";
+}
+
 TEST_F(PracticeTest, RewindingStopsAtAFlipToAnotherFile) {
   Write("a.xml", Aimed);
   Write("b.xml", Pattern(R"(<action label="top"><repeat><times>100000</times><action>
