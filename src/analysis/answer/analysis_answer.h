@@ -30,7 +30,11 @@ struct ClearanceAnswer {
   bool measured = false;     // false: not asked for, or the verdict alone was wanted
   double hitbox = -1.0;      // the largest hitbox radius, a multiple of 1/16 px; -1 for none
   bool atTop = false;        // still dodgeable at the top of the range (64 px): "at least 64"
-  bool proven = false;       // the exact method's bisection; false: the search's "at least"
+  bool proven = false;       // the exact method's bisection, or bounds that meet; false: a bracket
+  // The largest hitbox that can get through, proven: the exact clearance of the bullets that
+  // do not depend on the player, which every way through the whole barrage also survives.
+  // Equal to `hitbox` when proven; -1 when no upper bound is known.
+  double atMost = -1.0;
   // One step above the clearance: the frame the set closes and the last region reachable
   // (its centre and bounding box); closesFrame 0 when there is none to show.
   std::int64_t closesFrame = 0;
@@ -43,7 +47,10 @@ struct ClearanceAnswer {
 struct HoldAnswer {
   bool measured = false;
   int frames = 0;       // the longest minimum hold, 1 to 60; 0 when not even 1 gets through
-  bool proven = false;  // the exact method's bisection; false: the search's "at least"
+  bool proven = false;  // the exact method's bisection, or bounds that meet; false: a bracket
+  // The longest hold that can get through, proven as the clearance's is; equal to `frames`
+  // when proven; -1 when no upper bound is known.
+  int atMost = -1;
 };
 
 struct AnalysisAnswer {

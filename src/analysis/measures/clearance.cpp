@@ -73,6 +73,7 @@ ClearanceAnswer MeasureClearance(const BulletFeed& feed, std::int64_t frames, do
   }
   answer.hitbox = open < 0 ? -1.0 : RadiusOf(open);
   answer.proven = true;
+  answer.atMost = answer.hitbox;
   answer.closesFrame = shutResult.closedFrame;
   DescribeRegion(*shutSet, answer);
   return answer;

@@ -193,6 +193,8 @@ HoldAnswer MeasureHold(const BulletFeed& feed, std::int64_t frames, const Contac
   }
   answer.frames = open;
   answer.proven = settled;
+  // "At least 60" bounds nothing from above.
+  if (settled && open < MaxHold) answer.atMost = open;
   return answer;
 }
 

@@ -98,6 +98,7 @@ void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool way
     answer.hold.measured = true;
     answer.hold.frames = 0;
     answer.hold.proven = true;
+    answer.hold.atMost = 0;
   }
   if (wayAtClearance && answer.clearance.proven && answer.clearance.hitbox >= 0.0) {
     ExactSettings settings;
