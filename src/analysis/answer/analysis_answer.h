@@ -59,6 +59,9 @@ struct AnalysisAnswer {
   std::int64_t frames = 0;       // frames asked about
   std::int64_t closedFrame = 0;  // Undodgeable: the first frame with no position left
   std::int64_t aimedFrame = 0;   // the first frame a shot aimed at the player; 0 for none
+  // Undodgeable although bullets aim: the exact method over the bullets that do not depend
+  // on the player closed the field in closedFrame, which every way through would survive.
+  bool closedByFixed = false;
   std::int64_t searchedFrames = 0;  // Search: the furthest frame a way reached without a hit
   std::vector<PlayerInput> inputs;  // the way through, frame 1 first
   std::vector<PlayerStep> path;     // where it is, frame 0 (the start) first, as (x, y)
