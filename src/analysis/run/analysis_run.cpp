@@ -140,6 +140,93 @@ void MeasureTheWay(const ProgramOptions& options, AnalysisAnswer& answer, Patter
   }
 }
 
+// What the bullets that do not depend on the player prove about the whole barrage: every way
+// through it survives them too. Their verdict, and their clearance and hold (upper bounds).
+struct FixedBounds {
+  bool complete = false;  // the exact method ran to its end over them
+  bool closes = false;    // they close the field: the barrage is proven undodgeable
+  std::unique_ptr<ExactResult> result;
+  ClearanceAnswer clearance;
+  HoldAnswer hold;
+};
+
+FixedBounds BoundByFixedBullets(const ProgramOptions& options, std::int64_t frames, bool measures,
+                                CaptureProgress* progress) {
+  FixedBounds bounds;
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  feed.fixedOnly = true;
+  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
+  const BulletFeed fixed = RecordedFeed(record);
+  ExactSettings settings;
+  settings.frames = frames;
+  settings.radii = RadiiOf(options);
+  settings.progress = ShowFrame;
+  settings.progressContext = progress;
+  bounds.result = std::make_unique<ExactResult>(AnalyzeExact(fixed, settings));
+  bounds.complete = bounds.result->complete;
+  bounds.closes = bounds.complete && !bounds.result->dodgeable;
+  if (bounds.complete && measures) {
+    const ProbeWatch watch{ShowFrame, progress};
+    const ContactRadii radii = RadiiOf(options);
+    bounds.clearance = MeasureClearance(fixed, frames, radii.bullet, bounds.closes ? -1.0 : radii.hitbox, watch);
+    if (!bounds.closes) bounds.hold = MeasureHold(fixed, frames, radii, watch);
+  }
+  StopPatternFeed(feed);
+  return bounds;
+}
+
+// The fixed bullets' measures as upper bounds of the way's own: both given, proven where
+// they meet. A measure at the top of its range bounds nothing from above.
+void BracketMeasures(const FixedBounds& bounds, AnalysisAnswer& answer) {
+  ClearanceAnswer& c = answer.clearance;
+  const ClearanceAnswer& upper = bounds.clearance;
+  if (upper.proven && !upper.atTop) {
+    if (upper.hitbox < 0) {
+      // Even a hitbox of 0 is hit by the fixed bullets alone.
+      c = upper;
+    } else {
+      c.measured = true;
+      c.atMost = upper.hitbox;
+      c.proven = c.hitbox == c.atMost;
+    }
+  }
+  HoldAnswer& h = answer.hold;
+  if (bounds.hold.proven && bounds.hold.frames < MaxHold) {
+    h.measured = true;
+    h.atMost = bounds.hold.frames;
+    h.proven = h.frames == h.atMost && h.frames > 0;
+  }
+}
+
+// The barrage proven undodgeable by its fixed bullets: the answer the exact method gives
+// over them, with the clearance as an upper bound only (a smaller hitbox might get through
+// once the aimed shots are dodged too).
+void AnswerByFixedBullets(const FixedBounds& bounds, AnalysisAnswer& answer) {
+  const ExactResult& result = *bounds.result;
+  answer = AnalysisAnswer{};
+  answer.method = Method::Exact;
+  answer.verdict = Verdict::Undodgeable;
+  answer.closedByFixed = true;
+  answer.frames = result.frames;
+  answer.closedFrame = result.closedFrame;
+  answer.area = result.area;
+  answer.bullets = result.bullets;
+  answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
+  for (int y = 0; y < ReachHeight; ++y)
+    for (int x = 0; x < ReachWidth; ++x)
+      answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
+          InReach(result.lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  if (!bounds.clearance.measured) return;
+  answer.hold = HoldAnswer{true, 0, true, 0};
+  answer.clearance = bounds.clearance;
+  if (bounds.clearance.hitbox >= 0) {
+    answer.clearance.hitbox = -1.0;
+    answer.clearance.proven = false;
+    answer.clearance.atMost = bounds.clearance.hitbox;
+  }
+}
+
 }  // namespace
 
 std::int64_t AnalysisFrames(const ProgramOptions& options) {
@@ -164,7 +251,15 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
   record = BulletRecord{};
   if (!exact) {
     // A shot aimed at the player before the sets closed: where the player goes changes the
-    // bullets, so the answer comes from a search through the real barrage instead.
+    // bullets. The bullets that do not depend on it bound every way from above; if they
+    // close the field that is a proof, otherwise the answer comes from a search through the
+    // real barrage.
+    const FixedBounds bounds = BoundByFixedBullets(options, frames, request.measures, request.progress);
+    if (bounds.closes) {
+      AnswerByFixedBullets(bounds, answer);
+      answer.aimedFrame = aimedFrame;
+      return answer;
+    }
     StartPatternFeed(feed, options, true);
     AnswerBySearch(options, frames, request.heat, request.progress, answer, feed);
     answer.aimedFrame = aimedFrame;
@@ -173,6 +268,7 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
       StartPatternFeed(feed, options, true);
       MeasureTheWay(options, answer, feed);
       StopPatternFeed(feed);
+      if (bounds.complete) BracketMeasures(bounds, answer);
     }
   }
   return answer;

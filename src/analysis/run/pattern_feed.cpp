@@ -48,7 +48,7 @@ int RunFrame(PatternFeed& feed, const PlayerInput& input, std::vector<BulletPoin
     if (feed.aimedFrame != 0 && feed.stopWhenAimed) return FeedFailed;
     if (Barrage.topsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = Barrage.topsStartFrame;
   }
-  CollectBullets(barrage, bullets);
+  CollectBullets(barrage, feed.fixedOnly, bullets);
   if (hit) AddHitBullets(bullets);
   return FeedFrame;
 }
@@ -63,11 +63,13 @@ bool Rewind(void* context, std::int64_t frame) {
   const ProgramOptions options = feed.options;
   const bool steered = feed.steered;
   const bool stopWhenAimed = feed.stopWhenAimed;
+  const bool fixedOnly = feed.fixedOnly;
   StopPatternFeed(feed);
   StartPatternFeed(feed, options, steered);
-  // Run again, the feed must still fail at the first aimed frame, or it would hand out
-  // bullets that depend on where the player is.
+  // Run again, the feed must still fail at the first aimed frame, or hand out only the
+  // fixed bullets, or it would hand out bullets that depend on where the player is.
   feed.stopWhenAimed = stopWhenAimed;
+  feed.fixedOnly = fixedOnly;
   std::vector<BulletPoint> ignored;
   while (feed.frame < frame)
     if (NextFrame(&feed, ignored) != FeedFrame) return false;
@@ -137,7 +139,7 @@ void StopPatternFeed(PatternFeed& feed) {
 
 BulletFeed PatternBulletFeed(PatternFeed& feed) { return BulletFeed{&feed, NextFrame, Rewind}; }
 
-void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets) {
+void CollectBullets(bool barrage, bool fixedOnly, std::vector<BulletPoint>& bullets) {
   bullets.clear();
   for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
     // A bullet released in this frame is still listed until the next pass. Play culls only
@@ -147,6 +149,7 @@ void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets) {
     const bool released = task->update == ReleaseTask;
     if (barrage && (task->update == UpdateBarrageBullet || released)) {
       const Mover& m = BarrageBulletOf(task)->mover;
+      if (fixedOnly && m.dependent) continue;
       if (!released || OutsideCullBox(m.x, m.y)) bullets.push_back({m.x, m.y});
     } else if (!barrage && (task->update == UpdateBullet || released)) {
       const BulletData* b = BulletOf(task);

@@ -19,6 +19,7 @@ struct PatternFeed {
   std::int64_t restartFrame = 0;   // a barrage: the frame its first run restarts in, once known
   std::int64_t aimedFrame = 0;     // the first frame a shot or turn aimed at the player; 0 none
   bool stopWhenAimed = false;      // the bullet feed fails at the first aimed frame
+  bool fixedOnly = false;          // the feed hands out only the bullets that do not depend on the player
   bool endAtRestart = true;        // a barrage's run ends before the frame it restarts in
   bool steered = false;             // the player moves and is hit as in play
   // The steered barrage's saved moments (the player is saved with the barrage).
@@ -41,5 +42,6 @@ BulletFeed PatternBulletFeed(PatternFeed& feed);
 // The SteeredWorld over a started barrage PatternFeed.
 SteeredWorld PatternSteeredWorld(PatternFeed& feed);
 
-// The centres of the bullets that moved in the frame just run.
-void CollectBullets(bool barrage, std::vector<BulletPoint>& bullets);
+// The centres of the bullets that moved in the frame just run; with `fixedOnly`, of those
+// among them whose paths do not depend on where the player is.
+void CollectBullets(bool barrage, bool fixedOnly, std::vector<BulletPoint>& bullets);

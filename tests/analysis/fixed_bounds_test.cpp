@@ -1,0 +1,90 @@
+// Barrages that aim at the player, bounded by their bullets that do not: a ring that closes
+// the field is a proof although a shot aims, and a ring with a gap bounds the clearance and
+// the hold from above exactly where the same ring alone, answered by the exact method, puts
+// them; every bound found from below lies under the bound from above, and its way replays
+// with no hit.
+#include <string>
+
+#include "analysis/analysis_fixture.h"
+#include "analysis/measures/longest_hold.h"
+
+namespace {
+
+// A second top action fires one shot a frame aimed straight away from the player: the
+// emitter is above the player, so it flies up and leaves at once. Being the other runner's,
+// it touches none of the ring's sequence.
+constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
+<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
+
+// A ring of `count` bullets 1 degree apart from `first` clockwise, at 1.5 px a frame.
+std::string Ring(int first, int count) {
+  return "<action label=\"top1\"><fire><direction type=\"absolute\">" + std::to_string(first) +
+         "</direction><speed>1.5</speed><bullet/></fire><repeat><times>" + std::to_string(count - 1) +
+         "</times><action><fire><direction type=\"sequence\">1</direction><speed>1.5</speed><bullet/></fire>"
+         "</action></repeat></action>";
+}
+
+class FixedBoundsTest : public AnalysisTest {
+ protected:
+  AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
+    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
+    options.budgetSeconds = 20.0;
+    std::string error;
+    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
+    return AnalyzePattern(options, AnalysisRequest{});
+  }
+};
+
+TEST_F(FixedBoundsTest, AFullRingClosesTheFieldAlthoughAShotAimsAway) {
+  // 360 bullets 1 degree apart: at the box's farthest corners, 342 px from the emitter, they
+  // are 342 * pi / 180 = 6 px apart, and a hitbox of 2 and bullets of 4 need 12 to pass.
+  // The ring alone is answered by the exact method; with the shots aimed away it must give
+  // the same frame as a proof, not a search.
+  const AnalysisAnswer alone = Measured(Write("ring.xml", Pattern(Ring(0, 360))), 300);
+  ASSERT_EQ(alone.verdict, Verdict::Undodgeable);
+  ASSERT_EQ(alone.method, Method::Exact);
+  EXPECT_FALSE(alone.closedByFixed) << "nothing aims: the plain exact method";
+  // 1.5 px a frame reaches 342 px after 228 frames: it closes before then.
+  EXPECT_GT(alone.closedFrame, 100);
+  EXPECT_LE(alone.closedFrame, 230);
+
+  const AnalysisAnswer aimed = Measured(Write("aimed.xml", Pattern(Ring(0, 360) + AimedAway)), 300);
+  EXPECT_EQ(aimed.verdict, Verdict::Undodgeable);
+  EXPECT_TRUE(aimed.closedByFixed);
+  EXPECT_EQ(aimed.closedFrame, alone.closedFrame);
+  EXPECT_EQ(aimed.aimedFrame, 1);
+  EXPECT_EQ(aimed.hold.frames, 0) << "no hold gets through";
+  EXPECT_TRUE(aimed.hold.proven);
+  // Below the given hitbox a way might pass the ring, once the aimed shots are dodged too:
+  // only an upper bound, the ring's own clearance.
+  EXPECT_EQ(aimed.clearance.atMost, alone.clearance.hitbox);
+  EXPECT_FALSE(aimed.clearance.proven);
+}
+
+TEST_F(FixedBoundsTest, ARingWithAGapBoundsTheMeasuresFromAboveAsTheRingAlonePutsThem) {
+  // 340 bullets from 190 degrees on leave a 21 degree gap round straight down, where the
+  // player stands: the player gets through, with a clearance the gap's width sets.
+  const AnalysisAnswer alone = Measured(Write("ring.xml", Pattern(Ring(190, 340))), 300);
+  ASSERT_EQ(alone.verdict, Verdict::Dodgeable);
+  ASSERT_TRUE(alone.clearance.proven);
+  ASSERT_TRUE(alone.hold.proven);
+  ASSERT_GE(alone.clearance.hitbox, 2.0);
+  ASSERT_LT(alone.clearance.hitbox, 64.0) << "the ring must bound the clearance for this test to say anything";
+
+  const std::string path = Write("aimed.xml", Pattern(Ring(190, 340) + AimedAway));
+  const AnalysisAnswer aimed = Measured(path, 300);
+  ASSERT_EQ(aimed.verdict, Verdict::Dodgeable);
+  EXPECT_EQ(aimed.method, Method::Search);
+  EXPECT_EQ(aimed.clearance.atMost, alone.clearance.hitbox);
+  EXPECT_LE(aimed.clearance.hitbox, aimed.clearance.atMost);
+  if (alone.hold.frames < MaxHold) {
+    EXPECT_EQ(aimed.hold.atMost, alone.hold.frames);
+  } else {
+    EXPECT_EQ(aimed.hold.atMost, -1) << "at least 60 bounds nothing";
+  }
+  EXPECT_GE(aimed.hold.frames, 1);
+  // The way found replays with no hit at the given radii.
+  EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, 2.0, 4.0), aimed.inputs), 0);
+}
+
+}  // namespace
