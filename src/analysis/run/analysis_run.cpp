@@ -3,6 +3,8 @@
 #include "analysis/run/analysis_run.h"
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +16,15 @@
 #include "analysis/search/way_search.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+// A search given less than this finds nothing worth the start-up.
+constexpr double MinimumTrySeconds = 0.5;
+// The searches that push a measure's bound up take at most this many times what the
+// verdict's search took (and at least MinimumMeasureSeconds), within the budget: a folder of
+// barrages must not cost its whole budget per file.
+constexpr double MeasureSearchShare = 4.0;
+constexpr double MinimumMeasureSeconds = 2.0;
 
 void ShowFrame(void* context, std::int64_t done, std::int64_t) {
   auto* progress = static_cast<CaptureProgress*>(context);
@@ -58,13 +69,13 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 }
 
 // The search through the real barrage, read into the answer.
-void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
-                    AnalysisAnswer& answer, PatternFeed& feed) {
+void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double budgetSeconds, bool heat,
+                    CaptureProgress* progress, AnalysisAnswer& answer, PatternFeed& feed) {
   SearchSettings settings;
   settings.heat = heat;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
-  settings.budgetSeconds = options.budgetSeconds.value_or(DefaultBudgetSeconds);
+  settings.budgetSeconds = std::max(budgetSeconds, 0.0);
   settings.progress = ShowFrame;
   settings.progressContext = progress;
   const SearchResult result = SearchWayThrough(PatternSteeredWorld(feed), settings);
@@ -117,20 +128,34 @@ void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool way
 // The clearance and the hold of the way the search found: the way replayed through the real
 // barrage for the bullets along it (with no hit taken, no bullet is taken away, so they are
 // the same at any hitbox it survives).
-void MeasureTheWay(const ProgramOptions& options, AnalysisAnswer& answer, PatternFeed& feed) {
-  answer.clearance.measured = true;
-  answer.hold.measured = true;
-  if (answer.verdict != Verdict::Dodgeable) return;  // nothing known either way
+// The clearance of one way, replayed through the real barrage from frame 0; unmeasured when
+// the replay failed.
+ClearanceAnswer ClearanceAlong(const ProgramOptions& options, const std::vector<PlayerInput>& inputs,
+                               const std::vector<PlayerStep>& path) {
+  PatternFeed feed;
+  StartPatternFeed(feed, options, true);
   const SteeredWorld world = PatternSteeredWorld(feed);
   WayApproach approach;
   std::vector<BulletPoint> bullets;
-  for (std::size_t t = 0; t < answer.inputs.size(); ++t) {
+  bool replayed = true;
+  for (std::size_t t = 0; t < inputs.size() && replayed; ++t) {
     bool hit = false;
-    if (world.step(world.context, answer.inputs[t], bullets, hit) != FeedFrame) return;
-    const PlayerStep& at = answer.path[t + 1];
-    AddApproach(approach, static_cast<std::int64_t>(t) + 1, at.dx, at.dy, bullets);
+    replayed = world.step(world.context, inputs[t], bullets, hit) == FeedFrame;
+    const PlayerStep& at = path[t + 1];
+    if (replayed) AddApproach(approach, static_cast<std::int64_t>(t) + 1, at.dx, at.dy, bullets);
   }
-  answer.clearance = ClearanceOfWay(approach, RadiiOf(options).bullet);
+  StopPatternFeed(feed);
+  if (!replayed) return ClearanceAnswer{};
+  return ClearanceOfWay(approach, RadiiOf(options).bullet);
+}
+
+void MeasureTheWay(const ProgramOptions& options, AnalysisAnswer& answer) {
+  answer.clearance.measured = true;
+  answer.hold.measured = true;
+  if (answer.verdict != Verdict::Dodgeable) return;  // nothing known either way
+  const ClearanceAnswer clearance = ClearanceAlong(options, answer.inputs, answer.path);
+  if (!clearance.measured) return;
+  answer.clearance = clearance;
   std::vector<PlayerStep> steps;
   for (const PlayerInput& input : answer.inputs) steps.push_back(StepFor(input));
   answer.hold = HoldOfWay(steps);
@@ -227,6 +252,55 @@ void AnswerByFixedBullets(const FixedBounds& bounds, AnalysisAnswer& answer) {
   }
 }
 
+// The clearance from below, pushed up by searching again at larger hitboxes: a bisection in
+// 1/16 px between the way's own clearance and the proven upper bound (64 when none is
+// known), each try with an even share of the budget left. A hitbox at which a way is found
+// is a lower bound with its way in hand (its own clearance, at least that hitbox); one at
+// which none is found bounds nothing, but the bisection keeps below it. It stops with the
+// bound it has when the budget runs out.
+void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, Clock::time_point deadline,
+                            AnalysisAnswer& answer) {
+  ClearanceAnswer& c = answer.clearance;
+  if (c.proven || c.atTop || c.hitbox < 0) return;
+  const auto steps = [](double hitbox) { return static_cast<int>(std::floor(hitbox * ClearanceStepsPerPixel)); };
+  int low = steps(c.hitbox);
+  int high = c.atMost >= 0 ? steps(c.atMost) + 1 : MaxClearanceSteps + 1;  // not yet found
+  while (high - low > 1) {
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    const int tries = std::bit_width(static_cast<unsigned>(high - low - 1));
+    if (left < MinimumTrySeconds) return;
+    const int middle = low + (high - low) / 2;
+    ProgramOptions at = options;
+    at.hitbox = static_cast<double>(middle) / ClearanceStepsPerPixel;
+    PatternFeed feed;
+    StartPatternFeed(feed, at, true);
+    AnalysisAnswer found;
+    AnswerBySearch(at, frames, left / tries, false, nullptr, found, feed);
+    StopPatternFeed(feed);
+    if (found.verdict != Verdict::Dodgeable) {
+      high = middle;
+      continue;
+    }
+    // Measured at the given bullet radius; a way found at a hitbox survives it.
+    const ClearanceAnswer own = ClearanceAlong(options, found.inputs, found.path);
+    if (!own.measured || own.hitbox < at.hitbox.value_or(0.0)) {
+      high = middle;  // cannot happen for a way that took no hit; claim nothing from it
+      continue;
+    }
+    const double atMost = c.atMost;
+    c = own;
+    c.atMost = atMost;
+    answer.clearanceWay = true;
+    answer.clearanceInputs = found.inputs;
+    low = std::max(middle, steps(own.hitbox));
+    if (c.atMost >= 0 && c.hitbox >= c.atMost) {
+      c.proven = true;
+      return;
+    }
+    if (c.atTop) return;
+  }
+}
+
 }  // namespace
 
 std::int64_t AnalysisFrames(const ProgramOptions& options) {
@@ -235,6 +309,10 @@ std::int64_t AnalysisFrames(const ProgramOptions& options) {
 }
 
 AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisRequest& request) {
+  // --budget is the whole search's time: the verdict's and the measures' searches share it.
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(options.budgetSeconds.value_or(DefaultBudgetSeconds)));
   const std::int64_t frames = AnalysisFrames(options);
   PatternFeed feed;
   StartPatternFeed(feed, options, false);
@@ -261,14 +339,19 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
       return answer;
     }
     StartPatternFeed(feed, options, true);
-    AnswerBySearch(options, frames, request.heat, request.progress, answer, feed);
+    const Clock::time_point searchStart = Clock::now();
+    AnswerBySearch(options, frames, std::chrono::duration<double>(deadline - searchStart).count(), request.heat,
+                   request.progress, answer, feed);
+    const double searchSeconds = std::chrono::duration<double>(Clock::now() - searchStart).count();
+    const Clock::time_point measuresDeadline =
+        std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                              std::max(MinimumMeasureSeconds, MeasureSearchShare * searchSeconds))));
     answer.aimedFrame = aimedFrame;
     StopPatternFeed(feed);
     if (request.measures) {
-      StartPatternFeed(feed, options, true);
-      MeasureTheWay(options, answer, feed);
-      StopPatternFeed(feed);
+      MeasureTheWay(options, answer);
       if (bounds.complete) BracketMeasures(bounds, answer);
+      if (answer.verdict == Verdict::Dodgeable) RaiseClearanceBySearch(options, frames, measuresDeadline, answer);
     }
   }
   return answer;
