@@ -101,6 +101,7 @@ int RunRankCurve(const ProgramOptions& options) {
     kept.answer.method = answer.method;
     kept.answer.frames = answer.frames;
     kept.answer.closedFrame = answer.closedFrame;
+    kept.answer.closedByFixed = answer.closedByFixed;
     kept.answer.aimedFrame = answer.aimedFrame;
     kept.answer.searchedFrames = answer.searchedFrames;
     kept.answer.clearance = answer.clearance;
