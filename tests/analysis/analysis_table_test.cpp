@@ -1,5 +1,6 @@
 // A table's rows: the cells an answer prints, CSV quoting and columns, the exit code of many
-// answers, the verdict in words and the JSON, and an answer sent back by a child and read again.
+// answers, the verdict in words, the JSON and the picture's words, and an answer sent back by a
+// child and read again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/outputs/answer_picture.h"
 #include "analysis/tables/analysis_batch.h"
 #include "analysis/tables/analysis_table.h"
 
@@ -207,6 +209,22 @@ TEST(AnalysisTable, ClosedByTheBulletsThatDoNotAimIsAProof) {
   Tally(tally, Answered(Verdict::NotFound, Method::Search));
   Tally(tally, closed);
   EXPECT_EQ(TableExitCode(tally), 1);
+}
+
+TEST(AnalysisTable, TheReportPictureSaysTheBounds) {
+  AnalysisAnswer a = Answered(Verdict::Undodgeable, Method::Exact);
+  a.closedFrame = 338;
+  EXPECT_EQ(AnswerPicture(a, "p.xml").title, "undodgeable (proven: the exact method), closed from frame 338");
+  EXPECT_EQ(AnswerPicture(a, "p.xml").measures, "");
+  // The frame is in the verdict's own words once, and the measures are the line's.
+  a.method = Method::Search;
+  a.closedByFixed = true;
+  a.clearance = ClearanceAnswer{true, 9.5, false, false, 16.25};
+  a.hold = HoldAnswer{true, 0, false, 25};
+  const ReportPicture picture = AnswerPicture(a, "p.xml");
+  EXPECT_EQ(picture.title, "undodgeable (proven: the bullets that do not aim close the field by frame 338)");
+  EXPECT_EQ(picture.measures, "clearance 9.5 to 16.25 px, longest hold at most 25 frames");
+  EXPECT_EQ(picture.subtitle, "p.xml");
 }
 
 TEST(AnalysisTable, ExitCodeOfATable) {

@@ -138,6 +138,7 @@ int RunRankCurve(const ProgramOptions& options) {
         picture.curveRanks.push_back(r.rank);
         const ClearanceAnswer& c = r.answer.clearance;
         picture.curveClearance.push_back(c.measured ? c.hitbox : std::numeric_limits<double>::quiet_NaN());
+        picture.curveClearanceAtMost.push_back(c.measured ? ClearanceUpper(c) : -1.0);
         picture.curveDodgeable.push_back(r.answer.verdict == Verdict::Dodgeable ? 1 : 0);
       }
       ImageBytes png;
