@@ -22,23 +22,36 @@ import time
 RANKS = ("0.5", "1.0")
 
 
+def bracket(lower, upper, figure):
+    """A measure that is not exact: between the way found and the proven upper bound, either alone."""
+    if lower is not None and upper is not None:
+        return figure % lower + " to " + figure % upper
+    if upper is not None:
+        return "≤ " + figure % upper
+    return "none" if lower is None else "≥ " + figure % lower
+
+
 def clearance_cell(clearance):
     if clearance is None:
         return "—"
-    if clearance["hitbox"] is None:
-        return "none"
-    text = "%g" % clearance["hitbox"]
-    # The search's figure and the top of the range (64) are lower bounds.
-    return text if clearance["proven"] and clearance["hitbox"] < 64 else "≥ " + text
+    if clearance["proven"]:
+        if clearance["hitbox"] is None:
+            return "none"
+        text = "%g" % clearance["hitbox"]
+        # The top of the range (64) is a lower bound.
+        return text if clearance["hitbox"] < 64 else "≥ " + text
+    return bracket(clearance["hitbox"], clearance["atMost"], "%g")
 
 
 def hold_cell(hold):
     if hold is None:
         return "—"
-    if hold["frames"] <= 0:
-        return "none"
-    # The search's figure and the top of the range (60) are lower bounds.
-    return str(hold["frames"]) if hold["proven"] and hold["frames"] < 60 else "≥ %d" % hold["frames"]
+    if hold["proven"]:
+        if hold["frames"] <= 0:
+            return "none"
+        # The top of the range (60) is a lower bound.
+        return str(hold["frames"]) if hold["frames"] < 60 else "≥ %d" % hold["frames"]
+    return bracket(hold["frames"] if hold["frames"] > 0 else None, hold["atMost"], "%d")
 
 
 def verdict_cells(row):
@@ -48,7 +61,7 @@ def verdict_cells(row):
     verdict = {"dodgeable": "dodgeable", "undodgeable": "undodgeable", "not-found": "no way found"}[row["verdict"]]
     if row["verdict"] == "undodgeable":
         verdict += " (closed from frame %d)" % row["closedFrame"]
-    method = "exact, proven" if row["proven"] else row["method"]
+    method = row["method"] + ", proven" if row["proven"] else row["method"]
     return [verdict, method, clearance_cell(row["clearance"]), hold_cell(row["hold"]), "%.2f s" % row["seconds"]]
 
 
@@ -76,7 +89,7 @@ def run_rank(args, rank, folder):
 def counts(data):
     tally = {}
     for row in data["files"]:
-        key = row["verdict"] + (" (exact)" if row.get("proven") else " (search)" if row["verdict"] != "error" else "")
+        key = row["verdict"] + (" (%s)" % row["method"] if row["verdict"] != "error" else "")
         tally[key] = tally.get(key, 0) + 1
     return ", ".join("%d %s" % (n, k) for k, n in sorted(tally.items()))
 

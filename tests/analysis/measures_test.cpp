@@ -496,20 +496,35 @@ TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
     const char* text;
     const char* json;
   };
-  ClearanceAnswer exact{true, 3.5, false, true, 160, 320.0, 200.5, 300, 190, 340, 210};
-  ClearanceAnswer none{true, -1.0, false, true, 1, 320.0, 360.0, 320, 360, 320, 360};
+  // {measured, hitbox (the way found), atTop, proven, atMost (proven), closes...}
+  ClearanceAnswer exact{true, 3.5, false, true, 3.5, 160, 320.0, 200.5, 300, 190, 340, 210};
+  ClearanceAnswer none{true, -1.0, false, true, -1.0, 1, 320.0, 360.0, 320, 360, 320, 360};
   ClearanceAnswer top{true, 64.0, true, true};
-  ClearanceAnswer way{true, 2.0625, false, false, 42, 100.0, 300.0, 100, 300, 100, 300};
+  ClearanceAnswer way{true, 2.0625, false, false, -1.0, 42, 100.0, 300.0, 100, 300, 100, 300};
   ClearanceAnswer unknown{true, -1.0, false, false};
+  ClearanceAnswer bracket{true, 9.5, false, false, 16.25, 42, 100.0, 300.0, 100, 300, 100, 300};
+  ClearanceAnswer upperOnly{true, -1.0, false, false, 16.25};
+  ClearanceAnswer upperZero{true, -1.0, false, false, 0.0};
+  ClearanceAnswer meet{true, 12.0625, false, false, 12.0625};
+  // Proven with the upper bound left unset: the upper bound is the value all the same.
+  ClearanceAnswer provenBare{true, 3.5, false, true};
   const Case cases[] = {
       {exact, "clearance 3.5 px (proven)",
-       R"({"hitbox": 3.5, "proven": true, "closes": {"frame": 160, "x": 320, "y": 200.5}})"},
+       R"({"hitbox": 3.5, "atMost": 3.5, "proven": true, "closes": {"frame": 160, "x": 320, "y": 200.5}})"},
       {none, "clearance none (proven: even a hitbox of 0 is hit)",
-       R"({"hitbox": null, "proven": true, "closes": {"frame": 1, "x": 320, "y": 360}})"},
-      {top, "clearance at least 64 px (proven)", R"({"hitbox": 64, "proven": true, "closes": null})"},
+       R"({"hitbox": null, "atMost": null, "proven": true, "closes": {"frame": 1, "x": 320, "y": 360}})"},
+      {top, "clearance at least 64 px (proven)", R"({"hitbox": 64, "atMost": null, "proven": true, "closes": null})"},
       {way, "clearance at least 2.0625 px (the way found)",
-       R"({"hitbox": 2.0625, "proven": false, "closes": {"frame": 42, "x": 100, "y": 300}})"},
-      {unknown, "clearance unknown", R"({"hitbox": null, "proven": false, "closes": null})"},
+       R"({"hitbox": 2.0625, "atMost": null, "proven": false, "closes": {"frame": 42, "x": 100, "y": 300}})"},
+      {unknown, "clearance unknown", R"({"hitbox": null, "atMost": null, "proven": false, "closes": null})"},
+      {bracket, "clearance 9.5 to 16.25 px",
+       R"({"hitbox": 9.5, "atMost": 16.25, "proven": false, "closes": {"frame": 42, "x": 100, "y": 300}})"},
+      {upperOnly, "clearance at most 16.25 px",
+       R"({"hitbox": null, "atMost": 16.25, "proven": false, "closes": null})"},
+      {upperZero, "clearance at most 0 px", R"({"hitbox": null, "atMost": 0, "proven": false, "closes": null})"},
+      {meet, "clearance 12.0625 px (proven)",
+       R"({"hitbox": 12.0625, "atMost": 12.0625, "proven": true, "closes": null})"},
+      {provenBare, "clearance 3.5 px (proven)", R"({"hitbox": 3.5, "atMost": 3.5, "proven": true, "closes": null})"},
       {ClearanceAnswer{}, "", "null"},
   };
   for (const Case& k : cases) {
@@ -521,13 +536,26 @@ TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
     const char* text;
     const char* json;
   };
+  // {measured, frames (the way found), proven, atMost (proven)}
   const HoldCase holds[] = {
-      {{true, 7, true}, "longest hold 7 frames (proven)", R"({"frames": 7, "proven": true})"},
-      {{true, 1, true}, "longest hold 1 frame (proven)", R"({"frames": 1, "proven": true})"},
-      {{true, 60, true}, "longest hold at least 60 frames (proven)", R"({"frames": 60, "proven": true})"},
-      {{true, 0, true}, "longest hold none (proven)", R"({"frames": 0, "proven": true})"},
-      {{true, 3, false}, "longest hold at least 3 frames (the way found)", R"({"frames": 3, "proven": false})"},
-      {{true, 0, false}, "longest hold unknown", R"({"frames": 0, "proven": false})"},
+      {{true, 7, true, 7}, "longest hold 7 frames (proven)", R"({"frames": 7, "atMost": 7, "proven": true})"},
+      {{true, 1, true, 1}, "longest hold 1 frame (proven)", R"({"frames": 1, "atMost": 1, "proven": true})"},
+      {{true, 60, true, -1},
+       "longest hold at least 60 frames (proven)",
+       R"({"frames": 60, "atMost": null, "proven": true})"},
+      {{true, 0, true, 0}, "longest hold none (proven)", R"({"frames": 0, "atMost": 0, "proven": true})"},
+      {{true, 3, false, -1},
+       "longest hold at least 3 frames (the way found)",
+       R"({"frames": 3, "atMost": null, "proven": false})"},
+      {{true, 0, false, -1}, "longest hold unknown", R"({"frames": 0, "atMost": null, "proven": false})"},
+      {{true, 6, false, 25}, "longest hold 6 to 25 frames", R"({"frames": 6, "atMost": 25, "proven": false})"},
+      {{true, 0, false, 25}, "longest hold at most 25 frames", R"({"frames": 0, "atMost": 25, "proven": false})"},
+      {{true, 0, false, 1}, "longest hold at most 1 frame", R"({"frames": 0, "atMost": 1, "proven": false})"},
+      {{true, 9, false, 9}, "longest hold 9 frames (proven)", R"({"frames": 9, "atMost": 9, "proven": true})"},
+      // An upper bound of 0 proves that no hold gets through.
+      {{true, 0, false, 0}, "longest hold none (proven)", R"({"frames": 0, "atMost": 0, "proven": true})"},
+      {{true, 7, true, -1}, "longest hold 7 frames (proven)", R"({"frames": 7, "atMost": 7, "proven": true})"},
+      {HoldAnswer{}, "", "null"},
   };
   for (const HoldCase& k : holds) {
     EXPECT_EQ(HoldText(k.hold), k.text);

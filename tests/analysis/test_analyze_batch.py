@@ -72,6 +72,14 @@ BROKEN_NAME = 'bad "q", file.xml'  # a comma and quotes, which CSV must quote
 BROKEN = HEADER + "<action label=\"top\"><fire><bogus/></fire></action></bulletml>\n"
 
 COLUMNS = ["file", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"]
+# The CSV has each measure's proven upper bound beside it, and the error last.
+CSV_COLUMNS = ["file", "verdict", "method", "clearance", "clearance_at_most", "hold", "hold_at_most",
+               "tightest frame", "seconds", "error"]
+
+
+def at_most(measure):
+    """A measure's upper bound from its JSON as the CSV writes it: a bare figure, or empty."""
+    return "" if measure is None or measure["atMost"] is None else format(measure["atMost"], "g")
 
 
 def run(*args, timeout=WAIT, **kw):
@@ -178,13 +186,16 @@ class AnalyzeBatch(unittest.TestCase):
             self.assertLess(f["peakMemoryMB"], 256, f["file"])
 
         # The CSV is the same table, quoted where a cell needs it, with the error in a column of its own.
-        self.assertEqual(records[0], COLUMNS + ["error"])
+        self.assertEqual(records[0], CSV_COLUMNS)
         self.assertEqual(len(records), 5)
         for record, row in zip(records[1:], rows[1:]):
             if row[1] == "error":
-                self.assertEqual(record, [row[0], "error", "", "", "", "", "", row[2]])
+                self.assertEqual(record, [row[0], "error", "", "", "", "", "", "", "", row[2]])
             else:
-                self.assertEqual(record, [c.replace("—", "") for c in row] + [""])
+                table = [record[i] for i in (0, 1, 2, 3, 5, 7, 8, 9)]
+                self.assertEqual(table, [c.replace("—", "") for c in row] + [""])
+                self.assertEqual([record[4], record[6]],
+                                 [at_most(files[row[0]]["clearance"]), at_most(files[row[0]]["hold"])], row[0])
         with open(self.out("t2.csv"), "rb") as f:
             self.assertIn(b'"bad ""q"", file.xml"', f.read())
 
@@ -297,7 +308,7 @@ class AnalyzeBatch(unittest.TestCase):
         self.assertEqual(len(rows), 3)
         with open(csv_path, newline="") as f:
             records = list(csv.reader(f))
-        self.assertEqual(records[1], ["a_slow.xml", "error", "", "", "", "", "", reason])
+        self.assertEqual(records[1], ["a_slow.xml", "error", "", "", "", "", "", "", "", reason])
         self.assertEqual(records[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
         with open(json_path) as f:
             data = json.load(f)

@@ -145,6 +145,7 @@ class AnalyzeCli(unittest.TestCase):
         self.assertEqual(data["verdict"], "undodgeable")
         self.assertTrue(data["proven"])
         self.assertIn(data["closedFrame"], (337, 338))
+        self.assertFalse(data["closedByFixed"], "no bullet aims: the exact method's own proof")
         self.assertFalse(os.path.exists(witness))
         self.assertEqual(len(data["perFrame"]["area"]), data["closedFrame"])
         self.assertEqual(data["perFrame"]["area"][-1], 0)
@@ -171,7 +172,8 @@ class AnalyzeCli(unittest.TestCase):
         # At hitbox 0 the ring closes no earlier than at the default hitbox 2.
         self.assertGreaterEqual(data["clearance"]["closes"]["frame"], data["closedFrame"])
         self.assertEqual(set(data["clearance"]["closes"]), {"frame", "x", "y"})
-        self.assertEqual(data["hold"], {"frames": 0, "proven": True})
+        self.assertIsNone(data["clearance"]["atMost"])
+        self.assertEqual(data["hold"], {"frames": 0, "atMost": 0, "proven": True})
         self.assertIn("clearance none (proven", result.stdout)
         self.assertIn("longest hold none (proven)", result.stdout)
         # The aimed stream: the way the search found, at least at its own closest approach.
@@ -196,6 +198,7 @@ class AnalyzeCli(unittest.TestCase):
         self.assertEqual(data["method"], "exact")
         clearance = data["clearance"]
         self.assertTrue(clearance["proven"])
+        self.assertEqual(clearance["atMost"], clearance["hitbox"], "exact: both bounds are the figure")
         self.assertEqual(clearance["hitbox"] * 16, int(clearance["hitbox"] * 16), "a multiple of 1/16")
         self.assertIn("clearance %g px (proven)" % clearance["hitbox"], result.stdout)
         hitbox = "%.10g" % clearance["hitbox"]

@@ -78,16 +78,29 @@ struct AnalysisAnswer {
   double seconds = 0.0;
 };
 
+// The bounds as every output shows them. A measure is exact when proven, or when the way
+// found reaches the proven upper bound. The upper bound is -1 when none is known; it is the
+// value itself when exact, and -1 for "at least 64", "at least 60" and a clearance of none.
+bool ClearanceExact(const ClearanceAnswer& clearance);
+double ClearanceUpper(const ClearanceAnswer& clearance);
+bool HoldExact(const HoldAnswer& hold);
+int HoldUpper(const HoldAnswer& hold);
+
+// Undodgeable because the bullets that do not aim closed the field, whatever the method.
+bool ClosedByFixed(const AnalysisAnswer& answer);
+// Whether the verdict is a proof: the exact method's, or a field the bullets that do not aim closed.
+bool AnswerProven(const AnalysisAnswer& answer);
+
 // The verdict in words, e.g. "dodgeable (proven: the exact method)".
 std::string VerdictText(const AnalysisAnswer& answer);
 
-// The measures in words for the summary line, e.g. "clearance 3.5 px (proven)" and
-// "longest hold 7 frames (proven)".
+// The measures in words for the summary line, e.g. "clearance 3.5 px (proven)",
+// "clearance 9.5 to 16.25 px" and "longest hold at most 25 frames".
 std::string ClearanceText(const ClearanceAnswer& clearance);
 std::string HoldText(const HoldAnswer& hold);
 
-// The "clearance" and "hold" values of the JSON, e.g. {"hitbox": 16, "proven": true,
-// "closes": {"frame": 160, "x": 320, "y": 200}}.
+// The "clearance" and "hold" values of the JSON, e.g. {"hitbox": 16, "atMost": 16, "proven": true,
+// "closes": {"frame": 160, "x": 320, "y": 200}}; "atMost" is null when no upper bound is known.
 std::string ClearanceJson(const ClearanceAnswer& clearance);
 std::string HoldJson(const HoldAnswer& hold);
 

@@ -43,6 +43,14 @@ std::string JsonNumber(double value) {
   return text;
 }
 
+bool ClosedByFixed(const AnalysisAnswer& answer) {
+  return answer.closedByFixed && answer.verdict == Verdict::Undodgeable;
+}
+
+bool AnswerProven(const AnalysisAnswer& answer) {
+  return answer.verdict != Verdict::NotFound && (answer.method == Method::Exact || ClosedByFixed(answer));
+}
+
 std::string VerdictText(const AnalysisAnswer& answer) {
   const bool exact = answer.method == Method::Exact;
   switch (answer.verdict) {
@@ -50,6 +58,10 @@ std::string VerdictText(const AnalysisAnswer& answer) {
       return exact ? "dodgeable (proven: the exact method)"
                    : "dodgeable (a way through found by search; bullets aim at the player)";
     case Verdict::Undodgeable:
+      if (ClosedByFixed(answer)) {
+        return "undodgeable (proven: the bullets that do not aim close the field by frame " +
+               std::to_string(answer.closedFrame) + ")";
+      }
       return "undodgeable (proven: the exact method)";
     default:
       return "no way found within the budget (not a proof; bullets aim at the player)";
@@ -67,35 +79,66 @@ std::string Pixels(double value) {
 
 }  // namespace
 
+// The top of the hold's range: a longer hold is not asked about, so 60 is a lower bound only.
+constexpr int HoldTop = 60;
+
+bool ClearanceExact(const ClearanceAnswer& clearance) {
+  return clearance.proven || (clearance.hitbox >= 0 && clearance.atMost >= 0 && clearance.hitbox == clearance.atMost);
+}
+
+double ClearanceUpper(const ClearanceAnswer& clearance) {
+  if (clearance.proven) return clearance.atTop || clearance.hitbox < 0 ? -1.0 : clearance.hitbox;
+  return clearance.atMost >= 0 ? clearance.atMost : -1.0;
+}
+
+bool HoldExact(const HoldAnswer& hold) { return hold.proven || (hold.atMost >= 0 && hold.frames == hold.atMost); }
+
+int HoldUpper(const HoldAnswer& hold) {
+  if (hold.proven) return hold.frames >= HoldTop ? -1 : hold.frames;
+  return hold.atMost >= 0 ? hold.atMost : -1;
+}
+
 std::string ClearanceText(const ClearanceAnswer& clearance) {
   if (!clearance.measured) return "";
-  if (clearance.proven) {
+  if (ClearanceExact(clearance)) {
     if (clearance.hitbox < 0) return "clearance none (proven: even a hitbox of 0 is hit)";
     if (clearance.atTop) return "clearance at least " + Pixels(clearance.hitbox) + " px (proven)";
     return "clearance " + Pixels(clearance.hitbox) + " px (proven)";
   }
+  const double upper = ClearanceUpper(clearance);
+  if (clearance.hitbox >= 0 && upper >= 0)
+    return "clearance " + Pixels(clearance.hitbox) + " to " + Pixels(upper) + " px";
+  if (upper >= 0) return "clearance at most " + Pixels(upper) + " px";
   if (clearance.hitbox < 0) return "clearance unknown";
   return "clearance at least " + Pixels(clearance.hitbox) + " px (the way found)";
 }
 
+namespace {
+
+std::string Frames(int frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
+
+}  // namespace
+
 std::string HoldText(const HoldAnswer& hold) {
   if (!hold.measured) return "";
-  if (!hold.proven) {
-    if (hold.frames <= 0) return "longest hold unknown";
-    return "longest hold at least " + std::to_string(hold.frames) + (hold.frames == 1 ? " frame" : " frames") +
-           " (the way found)";
+  if (HoldExact(hold)) {
+    if (hold.frames <= 0) return "longest hold none (proven)";
+    const std::string least = hold.frames >= HoldTop ? "at least " : "";
+    return "longest hold " + least + Frames(hold.frames) + " (proven)";
   }
-  if (hold.frames <= 0) return "longest hold none (proven)";
-  // The top of the range: a longer hold was not asked about.
-  const std::string least = hold.frames >= 60 ? "at least " : "";
-  return "longest hold " + least + std::to_string(hold.frames) + (hold.frames == 1 ? " frame" : " frames") +
-         " (proven)";
+  const int upper = HoldUpper(hold);
+  if (hold.frames > 0 && upper >= 0) return "longest hold " + std::to_string(hold.frames) + " to " + Frames(upper);
+  if (upper >= 0) return "longest hold at most " + Frames(upper);
+  if (hold.frames <= 0) return "longest hold unknown";
+  return "longest hold at least " + Frames(hold.frames) + " (the way found)";
 }
 
 std::string ClearanceJson(const ClearanceAnswer& clearance) {
   if (!clearance.measured) return "null";
+  const double upper = ClearanceUpper(clearance);
   std::string json = "{\"hitbox\": " + (clearance.hitbox < 0 ? std::string("null") : JsonNumber(clearance.hitbox));
-  json += std::string(", \"proven\": ") + (clearance.proven ? "true" : "false");
+  json += ", \"atMost\": " + (upper < 0 ? std::string("null") : JsonNumber(upper));
+  json += std::string(", \"proven\": ") + (ClearanceExact(clearance) ? "true" : "false");
   json += ", \"closes\": ";
   if (clearance.closesFrame == 0) {
     json += "null";
@@ -108,7 +151,10 @@ std::string ClearanceJson(const ClearanceAnswer& clearance) {
 
 std::string HoldJson(const HoldAnswer& hold) {
   if (!hold.measured) return "null";
-  return "{\"frames\": " + std::to_string(hold.frames) + ", \"proven\": " + (hold.proven ? "true" : "false") + "}";
+  const int upper = HoldUpper(hold);
+  return "{\"frames\": " + std::to_string(hold.frames) +
+         ", \"atMost\": " + (upper < 0 ? std::string("null") : std::to_string(upper)) +
+         ", \"proven\": " + (HoldExact(hold) ? "true" : "false") + "}";
 }
 
 const char* VerdictJsonName(Verdict verdict) {
@@ -133,11 +179,11 @@ std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& patter
   json += "  \"hitbox\": " + JsonNumber(radii.hitbox) + ", \"bulletRadius\": " + JsonNumber(radii.bullet) + ",\n";
   json += std::string("  \"verdict\": \"") + verdict + "\",\n";
   json += std::string("  \"method\": \"") + (exact ? "exact" : "search") + "\",\n";
-  json += std::string("  \"proven\": ") + (answer.verdict == Verdict::NotFound ? "false" : exact ? "true" : "false") +
-          ",\n";
+  json += std::string("  \"proven\": ") + (AnswerProven(answer) ? "true" : "false") + ",\n";
   json += "  \"answer\": " + JsonQuoted(VerdictText(answer)) + ",\n";
   json += "  \"frames\": " + std::to_string(answer.frames) + ",\n";
   json += "  \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null") + ",\n";
+  json += std::string("  \"closedByFixed\": ") + (ClosedByFixed(answer) ? "true" : "false") + ",\n";
   json += "  \"witnessFrames\": " +
           (answer.verdict == Verdict::Dodgeable ? std::to_string(answer.inputs.size()) : std::string("null")) + ",\n";
   json += "  \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null") + ",\n";

@@ -44,7 +44,11 @@ ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& sub
     picture.tightLabel = label;
   }
   picture.title = VerdictText(answer);
-  if (answer.verdict == Verdict::Undodgeable) picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
+  // The bullets that do not aim name the frame in the verdict's own words.
+  if (answer.verdict == Verdict::Undodgeable && !ClosedByFixed(answer))
+    picture.title += ", closed from frame " + std::to_string(answer.closedFrame);
+  if (c.measured) picture.measures = ClearanceText(c);
+  if (answer.hold.measured) picture.measures += (picture.measures.empty() ? "" : ", ") + HoldText(answer.hold);
   picture.subtitle = subtitle;
   return picture;
 }

@@ -37,9 +37,10 @@ std::vector<std::string> RowCells(const std::string& name, const Row& row) {
 std::vector<std::string> CsvCells(const std::string& name, const Row& row) {
   std::vector<std::string> cells{name};
   if (row.failed) {
-    cells.insert(cells.end(), {"error", "", "", "", "", ""});
+    cells.push_back("error");
+    cells.resize(CsvHeadings(name).size());
   } else {
-    for (std::string& cell : AnswerCells(row.answer)) cells.push_back(cell == "—" ? "" : std::move(cell));
+    for (std::string& cell : AnswerCsvCells(row.answer)) cells.push_back(std::move(cell));
   }
   cells.push_back(row.failed ? row.error : "");
   return cells;
@@ -82,15 +83,16 @@ std::string BatchJson(const ProgramOptions& options, const PatternLibrary& libra
 
 std::string EncodeBatchAnswer(const AnalysisAnswer& a) {
   const ClearanceAnswer& c = a.clearance;
-  char text[512];
+  char text[768];
   std::snprintf(text, sizeof text,
-                "answer %d %d %lld %lld %lld %lld %.17g %d %.17g %d %d %lld %.17g %.17g %d %d %d %d %d %d %d\n",
+                "answer %d %d %lld %lld %lld %lld %.17g %d %.17g %d %d %lld %.17g %.17g %d %d %d %d %d %d %d %d %.17g "
+                "%d\n",
                 static_cast<int>(a.verdict), static_cast<int>(a.method), static_cast<long long>(a.frames),
                 static_cast<long long>(a.closedFrame), static_cast<long long>(a.aimedFrame),
                 static_cast<long long>(a.searchedFrames), a.seconds, c.measured ? 1 : 0, c.hitbox, c.atTop ? 1 : 0,
                 c.proven ? 1 : 0, static_cast<long long>(c.closesFrame), c.closesX, c.closesY, c.regionLeft,
                 c.regionTop, c.regionRight, c.regionBottom, a.hold.measured ? 1 : 0, a.hold.frames,
-                a.hold.proven ? 1 : 0);
+                a.hold.proven ? 1 : 0, a.closedByFixed ? 1 : 0, c.atMost, a.hold.atMost);
   return text;
 }
 
@@ -104,21 +106,22 @@ bool DecodeBatchOutcome(const std::string& text, AnalysisAnswer& a, std::string&
     return true;
   }
   failed = false;
-  int verdict = 0, method = 0, cMeasured = 0, cTop = 0, cProven = 0, hMeasured = 0, hProven = 0;
+  int verdict = 0, method = 0, cMeasured = 0, cTop = 0, cProven = 0, hMeasured = 0, hProven = 0, fixed = 0;
   long long frames = 0, closed = 0, aimed = 0, searched = 0, closes = 0;
   ClearanceAnswer& c = a.clearance;
-  const int read =
-      std::sscanf(text.c_str(), "answer %d %d %lld %lld %lld %lld %lg %d %lg %d %d %lld %lg %lg %d %d %d %d %d %d %d",
-                  &verdict, &method, &frames, &closed, &aimed, &searched, &a.seconds, &cMeasured, &c.hitbox, &cTop,
-                  &cProven, &closes, &c.closesX, &c.closesY, &c.regionLeft, &c.regionTop, &c.regionRight,
-                  &c.regionBottom, &hMeasured, &a.hold.frames, &hProven);
-  if (read != 21 || verdict < 0 || verdict > 2 || method < 0 || method > 1) return false;
+  const int read = std::sscanf(
+      text.c_str(), "answer %d %d %lld %lld %lld %lld %lg %d %lg %d %d %lld %lg %lg %d %d %d %d %d %d %d %d %lg %d",
+      &verdict, &method, &frames, &closed, &aimed, &searched, &a.seconds, &cMeasured, &c.hitbox, &cTop, &cProven,
+      &closes, &c.closesX, &c.closesY, &c.regionLeft, &c.regionTop, &c.regionRight, &c.regionBottom, &hMeasured,
+      &a.hold.frames, &hProven, &fixed, &c.atMost, &a.hold.atMost);
+  if (read != 24 || verdict < 0 || verdict > 2 || method < 0 || method > 1) return false;
   a.verdict = static_cast<Verdict>(verdict);
   a.method = static_cast<Method>(method);
   a.frames = frames;
   a.closedFrame = closed;
   a.aimedFrame = aimed;
   a.searchedFrames = searched;
+  a.closedByFixed = fixed != 0;
   c.measured = cMeasured != 0;
   c.atTop = cTop != 0;
   c.proven = cProven != 0;
@@ -217,7 +220,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     if (!o.open) continue;
     std::string text;
     if (o.path == &options.csvPath) {
-      std::vector<std::string> csvHeading = TableHeadings("file");
+      std::vector<std::string> csvHeading = CsvHeadings("file");
       csvHeading.push_back("error");
       text = CsvRecord(csvHeading);
       for (std::size_t i = 0; i < count; ++i) text += CsvRecord(CsvCells(library.names[i], rows[i]));

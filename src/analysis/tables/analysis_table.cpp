@@ -19,18 +19,30 @@ std::string Figure(double value) {
 
 std::string ClearanceCell(const ClearanceAnswer& clearance) {
   if (!clearance.measured) return NotMeasured;
+  if (ClearanceExact(clearance)) {
+    if (clearance.hitbox < 0) return "none";
+    // The top of the range is a lower bound only.
+    return clearance.atTop ? "at least " + Figure(clearance.hitbox) : Figure(clearance.hitbox);
+  }
+  const double upper = ClearanceUpper(clearance);
+  if (clearance.hitbox >= 0 && upper >= 0) return Figure(clearance.hitbox) + " to " + Figure(upper);
+  if (upper >= 0) return "at most " + Figure(upper);
   if (clearance.hitbox < 0) return "none";
-  // The search's figure and the top of the range are lower bounds only.
-  if (clearance.atTop || !clearance.proven) return "at least " + Figure(clearance.hitbox);
-  return Figure(clearance.hitbox);
+  return "at least " + Figure(clearance.hitbox);
 }
 
 std::string HoldCell(const HoldAnswer& hold) {
   if (!hold.measured) return NotMeasured;
+  if (HoldExact(hold)) {
+    if (hold.frames <= 0) return "none";
+    // The top of the range is a lower bound only.
+    return hold.frames >= MaxHold ? "at least " + std::to_string(hold.frames) : std::to_string(hold.frames);
+  }
+  const int upper = HoldUpper(hold);
+  if (hold.frames > 0 && upper >= 0) return std::to_string(hold.frames) + " to " + std::to_string(upper);
+  if (upper >= 0) return "at most " + std::to_string(upper);
   if (hold.frames <= 0) return "none";
-  // The search's figure and the top of the range are lower bounds only.
-  const bool least = !hold.proven || hold.frames >= MaxHold;
-  return least ? "at least " + std::to_string(hold.frames) : std::to_string(hold.frames);
+  return "at least " + std::to_string(hold.frames);
 }
 
 const char* VerdictWord(Verdict verdict) {
@@ -64,6 +76,23 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
           HoldCell(answer.hold),
           tightest != 0 ? std::to_string(tightest) : NotMeasured,
           seconds};
+}
+
+std::vector<std::string> CsvHeadings(const std::string& first) {
+  return {first,  "verdict",      "method",         "clearance", "clearance_at_most",
+          "hold", "hold_at_most", "tightest frame", "seconds"};
+}
+
+std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
+  std::vector<std::string> cells = AnswerCells(answer);
+  for (std::string& cell : cells)
+    if (cell == NotMeasured) cell.clear();
+  const double clearance = answer.clearance.measured ? ClearanceUpper(answer.clearance) : -1.0;
+  const int hold = answer.hold.measured ? HoldUpper(answer.hold) : -1;
+  // Each beside its measure's cell: clearance is the third cell, hold the fourth.
+  cells.insert(cells.begin() + 4, hold >= 0 ? std::to_string(hold) : "");
+  cells.insert(cells.begin() + 3, clearance >= 0 ? Figure(clearance) : "");
+  return cells;
 }
 
 std::size_t CellWidth(const std::string& cell) {
@@ -122,9 +151,10 @@ std::string AnswerJsonFields(const AnalysisAnswer& answer) {
   const std::int64_t tightest = TightestFrame(answer);
   std::string json = std::string("\"verdict\": \"") + verdict + "\"";
   json += std::string(", \"method\": \"") + (exact ? "exact" : "search") + "\"";
-  json += std::string(", \"proven\": ") + (exact && answer.verdict != Verdict::NotFound ? "true" : "false");
+  json += std::string(", \"proven\": ") + (AnswerProven(answer) ? "true" : "false");
   json += ", \"frames\": " + std::to_string(answer.frames);
   json += ", \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null");
+  json += std::string(", \"closedByFixed\": ") + (ClosedByFixed(answer) ? "true" : "false");
   json += ", \"aimedFrame\": " + (answer.aimedFrame != 0 ? std::to_string(answer.aimedFrame) : "null");
   json += ", \"clearance\": " + ClearanceJson(answer.clearance);
   json += ", \"hold\": " + HoldJson(answer.hold);

@@ -19,6 +19,12 @@ std::vector<std::size_t> TableWidths(std::size_t first);
 // clearance when that is measured, else where it closed for an undodgeable answer; 0 for none.
 std::int64_t TightestFrame(const AnalysisAnswer& answer);
 
+// The CSV's headings and cells: the table's, with each measure's proven upper bound as a bare
+// figure in a column of its own beside it (clearance_at_most, hold_at_most), and empty cells
+// for "—" and for a bound not known.
+std::vector<std::string> CsvHeadings(const std::string& first);
+std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer);
+
 // A line of cells padded to the widths (in characters, not bytes), two spaces apart, the last
 // cell unpadded.
 std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths);
@@ -40,6 +46,6 @@ void Tally(TableTally& tally, const AnalysisAnswer& answer);
 int TableExitCode(const TableTally& tally);
 
 // The fields every row of a table document carries: "verdict", "method", "proven",
-// "frames", "closedFrame", "aimedFrame", "clearance", "hold", "tightestFrame", "seconds"
+// "frames", "closedFrame", "closedByFixed", "aimedFrame", "clearance", "hold", "tightestFrame", "seconds"
 // (no braces, ", " apart).
 std::string AnswerJsonFields(const AnalysisAnswer& answer);

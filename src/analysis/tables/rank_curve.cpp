@@ -101,6 +101,7 @@ int RunRankCurve(const ProgramOptions& options) {
     kept.answer.method = answer.method;
     kept.answer.frames = answer.frames;
     kept.answer.closedFrame = answer.closedFrame;
+    kept.answer.closedByFixed = answer.closedByFixed;
     kept.answer.aimedFrame = answer.aimedFrame;
     kept.answer.searchedFrames = answer.searchedFrames;
     kept.answer.clearance = answer.clearance;
@@ -137,6 +138,7 @@ int RunRankCurve(const ProgramOptions& options) {
         picture.curveRanks.push_back(r.rank);
         const ClearanceAnswer& c = r.answer.clearance;
         picture.curveClearance.push_back(c.measured ? c.hitbox : std::numeric_limits<double>::quiet_NaN());
+        picture.curveClearanceAtMost.push_back(c.measured ? ClearanceUpper(c) : -1.0);
         picture.curveDodgeable.push_back(r.answer.verdict == Verdict::Dodgeable ? 1 : 0);
       }
       ImageBytes png;

@@ -99,6 +99,9 @@ void Draw(cairo_t* cr, const ReportPicture& p) {
   Text(cr, 8, 18, 14, p.title);
   cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
   Text(cr, 8, 36, 11, p.subtitle);
+  // Over the field, above its border, where nothing else is drawn.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  if (!p.measures.empty()) Text(cr, BorderLeft + 4, TitleHeight + BorderTop - 14, 12, p.measures);
 
   // 1. The field at the screen's own scale, the heat map over the player's box.
   cairo_save(cr);
@@ -174,7 +177,8 @@ void Draw(cairo_t* cr, const ReportPicture& p) {
 }
 
 // 4. With a rank curve, under the rest: the clearance against rank, a dot per rank (red
-// where it is no longer dodgeable, a cross at 0 where no hitbox gets through).
+// where it is no longer dodgeable, a cross at 0 where no hitbox gets through), and a bar up
+// to a cap at the proven upper bound where one is known.
 void DrawCurve(cairo_t* cr, const ReportPicture& p) {
   const double x0 = 60, y0 = PictureHeight + 16, w = PictureWidth - 120, h = CurveHeight - 48;
   cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
@@ -184,6 +188,8 @@ void DrawCurve(cairo_t* cr, const ReportPicture& p) {
   const double first = p.curveRanks.front(), last = p.curveRanks.back();
   const double span = last > first ? last - first : 1.0;
   bool measured = false;
+  bool bounded = false;
+  const auto height = [&](double value) { return y0 + h - h * std::min(value, ClearanceTop) / ClearanceTop; };
   for (std::size_t i = 0; i < p.curveRanks.size(); ++i) {
     const double x = p.curveRanks.size() == 1 ? x0 + w / 2 : x0 + w * (p.curveRanks[i] - first) / span;
     const bool dodgeable = i < p.curveDodgeable.size() && p.curveDodgeable[i] != 0;
@@ -200,6 +206,19 @@ void DrawCurve(cairo_t* cr, const ReportPicture& p) {
       continue;
     }
     measured = true;
+    const double upper = i < p.curveClearanceAtMost.size() ? p.curveClearanceAtMost[i] : -1.0;
+    if (upper >= 0) {
+      // From the dot, or from the axis when no way was found, up to the cap.
+      bounded = true;
+      cairo_set_line_width(cr, 1.5);
+      cairo_move_to(cr, x, c < 0 ? y0 + h : height(c));
+      cairo_line_to(cr, x, height(upper));
+      cairo_move_to(cr, x - 4, height(upper));
+      cairo_line_to(cr, x + 4, height(upper));
+      cairo_stroke(cr);
+      cairo_set_line_width(cr, 1.0);
+      if (c < 0) continue;
+    }
     if (c < 0) {
       cairo_move_to(cr, x - 3, y0 + h - 3);
       cairo_line_to(cr, x + 3, y0 + h + 3);
@@ -208,8 +227,7 @@ void DrawCurve(cairo_t* cr, const ReportPicture& p) {
       cairo_stroke(cr);
       continue;
     }
-    const double y = y0 + h - h * std::min(c, ClearanceTop) / ClearanceTop;
-    cairo_arc(cr, x, y, 2.5, 0, 2 * M_PI);
+    cairo_arc(cr, x, height(c), 2.5, 0, 2 * M_PI);
     cairo_fill(cr);
   }
   char label[96];
@@ -219,7 +237,8 @@ void DrawCurve(cairo_t* cr, const ReportPicture& p) {
   Text(cr, x0, y0 + h + 16, 11,
        measured ? "clearance (hitbox radius, px) against rank; red: no longer dodgeable"
                 : "clearance not measured; ticks: blue dodgeable, red no longer dodgeable");
-  std::snprintf(label, sizeof label, "rank %g to %g", first, last);
+  std::snprintf(label, sizeof label, bounded ? "rank %g to %g; bars reach the proven upper bound" : "rank %g to %g",
+                first, last);
   Text(cr, x0, y0 + h + 30, 10, label);
 }
 

@@ -29,10 +29,13 @@ struct ReportPicture {
   std::string tightLabel;
   std::string title;            // the verdict in one line
   std::string subtitle;         // the pattern and settings
+  std::string measures;         // the clearance and the hold in words, over the field; empty for none
   // A rank curve (empty for none), drawn in a panel of its own under the rest: per rank, the
-  // clearance (NaN when not measured, -1 for none) and whether it is dodgeable.
+  // clearance (NaN when not measured, -1 for none), its proven upper bound (-1 when none is
+  // known) and whether it is dodgeable.
   std::vector<double> curveRanks;
   std::vector<double> curveClearance;
+  std::vector<double> curveClearanceAtMost;
   std::vector<std::uint8_t> curveDodgeable;
 };
 
