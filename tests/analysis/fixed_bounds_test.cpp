@@ -83,8 +83,30 @@ TEST_F(FixedBoundsTest, ARingWithAGapBoundsTheMeasuresFromAboveAsTheRingAlonePut
     EXPECT_EQ(aimed.hold.atMost, -1) << "at least 60 bounds nothing";
   }
   EXPECT_GE(aimed.hold.frames, 1);
+  // The search at larger hitboxes brings the bound from below to within 1/2 px of the one
+  // from above, and its way replays with no hit at that hitbox.
+  EXPECT_GE(aimed.clearance.hitbox, aimed.clearance.atMost - 0.5);
+  ASSERT_TRUE(aimed.clearanceWay);
+  EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, aimed.clearance.hitbox, 4.0), aimed.clearanceInputs), 0);
   // The way found replays with no hit at the given radii.
   EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, 2.0, 4.0), aimed.inputs), 0);
+}
+
+TEST_F(FixedBoundsTest, ShotsAimedAtTheStartingPlaceNarrowNeitherBound) {
+  // A stream aimed at the player, every 20 frames: where the player stands at the start it
+  // runs through the ring's gap, so bullets counted there would narrow the gap. The bound
+  // from above is still the ring's alone.
+  const AnalysisAnswer alone = Measured(Write("ring.xml", Pattern(Ring(190, 340))), 300);
+  ASSERT_TRUE(alone.clearance.proven);
+  const std::string stream = R"(<action label="top2"><repeat><times>1000</times><action>
+<fire><direction type="aim">0</direction><speed>2</speed><bullet/></fire><wait>20</wait></action></repeat></action>)";
+  const std::string path = Write("aimed.xml", Pattern(Ring(190, 340) + stream));
+  const AnalysisAnswer aimed = Measured(path, 300);
+  EXPECT_EQ(aimed.clearance.atMost, alone.clearance.hitbox);
+  if (aimed.verdict == Verdict::Dodgeable) {
+    EXPECT_LE(aimed.clearance.hitbox, aimed.clearance.atMost);
+    EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, 2.0, 4.0), aimed.inputs), 0);
+  }
 }
 
 }  // namespace

@@ -44,12 +44,11 @@ RING_BODY = """  <fire><direction type="absolute">0</direction><speed>1</speed><
 """
 RING = HEADER + '<action label="top">\n' + RING_BODY + "</action></bulletml>\n"
 
-# The same ring after one slow shot aimed at the player in frame 1: the exact method may not
-# answer once a shot aims, and the search finds no way past the ring, so within its budget
-# the answer is unsettled ("no way found", not a proof).
+# The same ring with its first shot aimed at the player: every shot of it follows that one
+# in sequence, so none is fixed, the exact method cannot answer and the search finds no way
+# past the ring: within its budget the answer is unsettled ("no way found", not a proof).
 AIMED_RING = (HEADER + '<action label="top">\n'
-              '  <fire><direction type="aim">0</direction><speed>0.5</speed><bullet/></fire>\n'
-              + RING_BODY + "</action></bulletml>\n")
+              + RING_BODY.replace('type="absolute">0<', 'type="aim">0<', 1) + "</action></bulletml>\n")
 
 # The ring with a gap that narrows as the rank rises. With g = 20 * (1 - rank), the first shot
 # goes at 180 + g degrees (0 is up, clockwise) and 359 - 2g more follow 1 degree apart, so the

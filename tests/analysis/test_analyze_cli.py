@@ -154,6 +154,24 @@ class AnalyzeCli(unittest.TestCase):
         self.assertEqual(len(result.stdout.splitlines()), 1)
         self.assertIn("closed from frame %d" % data["closedFrame"], result.stdout)
 
+    def test_a_closing_ring_beside_shots_aimed_away_is_still_a_proof(self):
+        # A second top action aims a shot a frame straight away from the player: it flies up
+        # and leaves, and the ring of the first, which does not aim, closes the field alone.
+        plain = self.analyze(self.write("ring.xml", CLOSED_RING))[1]
+        aimed_away = CLOSED_RING.replace("</action></bulletml>", """</action>
+<action label="top2"><repeat><times>1000</times><action>
+  <fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait>
+</action></repeat></action></bulletml>""")
+        result, data, witness = self.analyze(self.write("aimed.xml", aimed_away))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(data["verdict"], "undodgeable")
+        self.assertTrue(data["proven"])
+        self.assertTrue(data["closedByFixed"])
+        self.assertEqual(data["aimedFrame"], 1)
+        self.assertEqual(data["closedFrame"], plain["closedFrame"])
+        self.assertIn("the bullets that do not aim close the field by frame %d" % plain["closedFrame"], result.stdout)
+        self.assertFalse(os.path.exists(witness))
+
     def test_the_spirals_are_dodgeable_and_their_way_replays(self):
         result, data, witness = self.analyze("--frames", "600")
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)

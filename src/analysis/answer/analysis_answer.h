@@ -31,16 +31,16 @@ struct ClearanceAnswer {
   double hitbox = -1.0;      // the largest hitbox radius, a multiple of 1/16 px; -1 for none
   bool atTop = false;        // still dodgeable at the top of the range (64 px): "at least 64"
   bool proven = false;       // the exact method's bisection, or bounds that meet; false: a bracket
+  // The largest hitbox that can get through, proven: the exact clearance of the bullets that
+  // do not depend on the player, which every way through the whole barrage also survives.
+  // Equal to `hitbox` when proven; -1 when no upper bound is known.
+  double atMost = -1.0;
   // One step above the clearance: the frame the set closes and the last region reachable
   // (its centre and bounding box); closesFrame 0 when there is none to show.
   std::int64_t closesFrame = 0;
   double closesX = 0.0;
   double closesY = 0.0;
   int regionLeft = 0, regionTop = 0, regionRight = 0, regionBottom = 0;
-  // The largest hitbox that can get through, proven: the exact clearance of the bullets that
-  // do not depend on the player, which every way through the whole barrage also survives.
-  // Equal to `hitbox` when proven; -1 when no upper bound is known.
-  double atMost = -1.0;
 };
 
 // How long a player may keep each input and still get through, at the given radii.
