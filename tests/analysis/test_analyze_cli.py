@@ -256,22 +256,29 @@ class AnalyzeCli(unittest.TestCase):
         # build takes them all), as there each one costs about thirty times as much.
         if NOIZ2SA_FRAMES < 3600:
             files = files[::3]
-        for path in files:
+        frames = str(NOIZ2SA_FRAMES)
+        for index, path in enumerate(files):
             with self.subTest(pattern=os.path.basename(path)):
-                result, data, witness = self.analyze("--frames", str(NOIZ2SA_FRAMES), "--budget", "20", path)
+                # The way at the clearance, the lower bound's own way: it survives that hitbox
+                # and so the given one, where a larger hitbox is hit wherever a smaller is.
+                result, data, witness = self.analyze("--frames", frames, "--budget", "20", "--witness-at",
+                                                     "clearance", path)
                 self.assertIn(result.returncode, (0, 1, 3), result.stderr)
-                if result.returncode == 0:
+                clearance, hold = data["clearance"], data["hold"]
+                if clearance["hitbox"] is not None and clearance["atMost"] is not None:
+                    self.assertLessEqual(clearance["hitbox"], clearance["atMost"])
+                if hold["atMost"] is not None:
+                    self.assertLessEqual(hold["frames"], hold["atMost"])
+                if result.returncode == 0 and clearance["hitbox"] is not None:
+                    hitbox = "%.10g" % clearance["hitbox"]
+                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, "--hitbox", hitbox, path), 0)
                     self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
-                clearance = data["clearance"]["hitbox"]
-                if data["method"] == "search" and clearance is not None:
-                    # The search's way is the way at its own clearance: it must survive it.
-                    hitbox = "%.10g" % clearance
-                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, "--hitbox", hitbox, path), 0)
-                elif data["clearance"]["proven"] and clearance is not None:
-                    result, data, witness = self.analyze("--frames", str(NOIZ2SA_FRAMES), "--witness-at",
-                                                         "clearance", path)
-                    hitbox = "%.10g" % clearance
-                    self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, "--hitbox", hitbox, path), 0)
+                # The way at the given radii, on every fourth barrage (it is the verdict's way,
+                # which the other tests replay too).
+                if index % 4 == 0 and result.returncode == 0:
+                    result, data, witness = self.analyze("--frames", frames, "--budget", "20", path)
+                    if result.returncode == 0:
+                        self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
 
 
 if __name__ == "__main__":
