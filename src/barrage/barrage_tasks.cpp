@@ -42,8 +42,9 @@ BarrageBulletData* BarrageBulletOf(Task* task) {
 Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
 
 void PrepareBarrageWorld() {
-  BarrageWorld = RunWorld{Barrage.document.get(), Barrage.frame,      Barrage.rank,     Barrage.targetX, Barrage.targetY,
-                          &Barrage.random,        SpawnBarrageBullet, MaxStepsPerFrame, false, &Barrage.dependence, &Barrage.emitter};
+  BarrageWorld = RunWorld{Barrage.document.get(), Barrage.frame,      Barrage.rank,     Barrage.targetX,
+                          Barrage.targetY,        &Barrage.random,    SpawnBarrageBullet, MaxStepsPerFrame,
+                          false,                  &Barrage.dependence, &Barrage.emitter};
 }
 
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {

@@ -385,7 +385,8 @@ RunnerResult StepRunner(Runner& runner, Mover& self, RunWorld& world, std::int32
   PlayerDependence* dependence = world.dependence;
   if (due && dependence != nullptr) {
     // Held back by a budget that dependent runners spent too: when it runs may differ.
-    if (world.budget <= 0 && dependence->seen) dependence->allShots = dependence->randomShared = dependence->allRunners = true;
+    if (world.budget <= 0 && dependence->seen)
+      dependence->allShots = dependence->randomShared = dependence->allRunners = true;
     if (dependence->allRunners) runner.dependent = self.dependent = true;
   }
   if (due && world.budget > 0) result = step.Commands(errorLine);

@@ -37,6 +37,16 @@ ContactRadii RadiiOf(const ProgramOptions& options) { return RadiiOr(options.hit
 
 namespace {
 
+// The last region reachable before a closed set, one byte per position of the box.
+std::vector<std::uint8_t> LastRegion(const ExactResult& result) {
+  std::vector<std::uint8_t> region(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
+  for (int y = 0; y < ReachHeight; ++y)
+    for (int x = 0; x < ReachWidth; ++x)
+      region[static_cast<std::size_t>(y) * ReachWidth + x] =
+          InReach(result.lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  return region;
+}
+
 // The exact method over the pattern's bullets, read into the answer. False when a shot
 // aimed at the player before the sets closed, so that they prove nothing.
 bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
@@ -58,13 +68,7 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
   answer.heat = result->heat;
   for (const PlayerStep& step : result->steps) answer.inputs.push_back(InputForStep(step));
   answer.path = result->path;
-  if (!result->dodgeable) {
-    answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
-    for (int y = 0; y < ReachHeight; ++y)
-      for (int x = 0; x < ReachWidth; ++x)
-        answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
-            InReach(result->lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
-  }
+  if (!result->dodgeable) answer.region = LastRegion(*result);
   return true;
 }
 
@@ -237,11 +241,7 @@ void AnswerByFixedBullets(const FixedBounds& bounds, AnalysisAnswer& answer) {
   answer.closedFrame = result.closedFrame;
   answer.area = result.area;
   answer.bullets = result.bullets;
-  answer.region.assign(static_cast<std::size_t>(ReachWidth) * ReachHeight, 0);
-  for (int y = 0; y < ReachHeight; ++y)
-    for (int x = 0; x < ReachWidth; ++x)
-      answer.region[static_cast<std::size_t>(y) * ReachWidth + x] =
-          InReach(result.lastOpen, x + PlayerMinX, y + PlayerMinY) ? 1 : 0;
+  answer.region = LastRegion(result);
   if (!bounds.clearance.measured) return;
   answer.hold = HoldAnswer{true, 0, true, 0};
   answer.clearance = bounds.clearance;
