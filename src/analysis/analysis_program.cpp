@@ -73,6 +73,7 @@ int RunAnalysis(const ProgramOptions& options) {
   request.heat = !options.reportPath.empty();
   request.progress = &progress;
   request.wayAtClearance = options.witnessAtClearance;
+  request.wayAtHold = options.witnessAtHold;
   AnalysisAnswer answer = AnalyzePattern(options, request);
   EndProgress(progress);
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -101,6 +102,17 @@ int RunAnalysis(const ProgramOptions& options) {
         continue;
       }
       written = WriteAnalysisOutput(o, WitnessKeyLog(answer.clearanceInputs), error);
+    } else if (o.path == &options.witnessPath && options.witnessAtHold) {
+      if (!answer.holdWay) {
+        std::fprintf(stderr, "patternbed: %s, so no witness was written to %s\n",
+                     answer.hold.frames <= 0 ? "no hold gets through (the hold is none or unknown)"
+                                             : "no way that keeps every input the hold long was found within the budget",
+                     o.path->c_str());
+        DiscardOutputFile(o.file);
+        o.open = false;
+        continue;
+      }
+      written = WriteAnalysisOutput(o, WitnessKeyLog(answer.holdInputs), error);
     } else if (o.path == &options.witnessPath) {
       if (answer.verdict != Verdict::Dodgeable) {
         std::fprintf(stderr, "patternbed: no way through, so no witness was written to %s\n", o.path->c_str());

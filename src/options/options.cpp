@@ -48,7 +48,8 @@ const char* const UsageText =
     "  --witness FILE        with --analyze: write the way through as a key log for --keys\n"
     "  --witness-at WHICH    with --witness: 'given' (default) the way at the given radii,\n"
     "                        'clearance' the way at the clearance radius (use --hitbox R\n"
-    "                        with that radius to replay it)\n"
+    "                        with that radius to replay it), 'hold' a way that keeps every\n"
+    "                        input at least the longest hold's lower bound\n"
     "  --json FILE           with --analyze: the verdict and, per frame, the reachable area\n"
     "                        and the bullet count\n"
     "  --report FILE.png     with --analyze: a picture of the field, the way through or where\n"
@@ -231,10 +232,11 @@ struct Parser {
       if (value.empty()) return Fail(std::string(name) + " needs a file name");
       (name == "--witness" ? o.witnessPath : name == "--json" ? o.jsonPath : o.reportPath) = value;
     } else if (name == "--witness-at") {
-      if (value != "clearance" && value != "given") {
-        return Fail("invalid value '" + std::string(value) + "' for --witness-at (clearance or given)");
+      if (value != "clearance" && value != "given" && value != "hold") {
+        return Fail("invalid value '" + std::string(value) + "' for --witness-at (clearance, hold or given)");
       }
       o.witnessAtClearance = value == "clearance";
+      o.witnessAtHold = value == "hold";
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
@@ -269,7 +271,7 @@ struct Parser {
       return Fail("--budget, --witness, --json and --report need --analyze");
     }
     if (o.ranks || o.jobs != 0 || !o.csvPath.empty()) return Fail("--ranks, --jobs and --csv need --analyze");
-    if (o.witnessAtClearance) {
+    if (o.witnessAtClearance || o.witnessAtHold) {
       return Fail("--witness-at needs --analyze");
     }
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
@@ -313,7 +315,7 @@ bool Parser::ConsistentAnalysis() {
   if (o.ranks && !o.witnessPath.empty()) {
     return Fail("--witness writes one rank's way through; give --rank R rather than --ranks");
   }
-  if (o.witnessAtClearance && o.witnessPath.empty()) return Fail("--witness-at needs --witness FILE");
+  if ((o.witnessAtClearance || o.witnessAtHold) && o.witnessPath.empty()) return Fail("--witness-at needs --witness FILE");
   // Two outputs on one name would leave only the last one written.
   const std::string* outputs[] = {&o.witnessPath, &o.jsonPath, &o.reportPath, &o.csvPath};
   for (int i = 0; i < 4; ++i)

@@ -64,6 +64,7 @@ struct ProgramOptions {
   std::optional<double> budgetSeconds;  // the search's time, for bullets that aim
   std::string witnessPath;              // the way through, as a key log
   bool witnessAtClearance = false;      // --witness-at clearance: the way at the clearance radius
+  bool witnessAtHold = false;           // --witness-at hold: a way that keeps each input the hold long
   std::string jsonPath;
   std::string reportPath;               // the picture, a PNG
   std::optional<RankRange> ranks;       // --ranks: each rank in turn

@@ -82,7 +82,10 @@ TEST_F(FixedBoundsTest, ARingWithAGapBoundsTheMeasuresFromAboveAsTheRingAlonePut
   } else {
     EXPECT_EQ(aimed.hold.atMost, -1) << "at least 60 bounds nothing";
   }
-  EXPECT_GE(aimed.hold.frames, 1);
+  // Standing still the whole way passes: the gap is straight down, where the player stands,
+  // and the shots aimed away fly up. So a hold of 60 gets through, and the search holding
+  // every input that long finds it: the bound from below within 2 frames of it.
+  EXPECT_GE(aimed.hold.frames, MaxHold - 2);
   // The search at larger hitboxes brings the bound from below to within 1/2 px of the one
   // from above, and its way replays with no hit at that hitbox.
   EXPECT_GE(aimed.clearance.hitbox, aimed.clearance.atMost - 0.5);

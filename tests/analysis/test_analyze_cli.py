@@ -121,6 +121,41 @@ class AnalyzeCli(unittest.TestCase):
         standing = run("--capture", still, "--frames", "300", pattern)
         self.assertRegex(standing.stderr, r"hits [1-9]")
 
+    def test_the_way_at_the_hold_keeps_every_input_that_long_and_replays(self):
+        pattern = self.write("stream.xml", AIMED_STREAM)
+        result, data, witness = self.analyze("--frames", "300", "--witness-at", "hold", pattern)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        hold = data["hold"]["frames"]
+        self.assertGreaterEqual(hold, 1)
+        self.assertEqual(self.replay_hits(witness, 300, pattern), 0)
+        # The key log's keys as held per frame; a run of one set of keys is one input.
+        held, down = [], set()
+        events = {}
+        with open(witness) as f:
+            for line in f:
+                if not line.strip() or line.startswith("#"):
+                    continue
+                frame, key, state = line.split()
+                events.setdefault(int(frame), []).append((key, state))
+        for frame in range(1, 301):
+            for key, state in events.get(frame, []):
+                (down.add if state == "down" else down.discard)(key)
+            held.append(frozenset(down))
+        runs = [1]
+        for before, now in zip(held, held[1:]):
+            if now == before:
+                runs[-1] += 1
+            else:
+                runs.append(1)
+        self.assertGreaterEqual(min(runs[:-1] or [hold]), hold, runs)
+
+    def test_the_way_at_the_hold_of_a_closed_field_is_not_written(self):
+        result, data, witness = self.analyze("--witness-at", "hold", self.write("ring.xml", CLOSED_RING))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(data["hold"]["frames"], 0)
+        self.assertFalse(os.path.exists(witness))
+        self.assertRegex(result.stderr, r"no hold gets through .*no witness was written")
+
     def test_aimed_shots_above_a_rank_change_the_method(self):
         pattern = self.write("gated.xml", RANK_GATED)
         low, low_data, low_witness = self.analyze("--rank", "0.5", pattern)

@@ -106,6 +106,30 @@ TEST(WaySearchTest, AWayThroughAnAimedStreamMovesAndTakesNoHit) {
   EXPECT_NE(result.path.back().dx, PlayerStartX);
 }
 
+TEST(WaySearchTest, AWayWithAMinimumHoldKeepsEveryInputButTheLastThatLong) {
+  for (const int hold : {5, 12}) {
+    Saved world;
+    SearchSettings settings;
+    settings.frames = 400;
+    settings.budgetSeconds = 60;
+    settings.minHold = hold;
+    const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
+    ASSERT_TRUE(result.found) << "hold " << hold;
+    EXPECT_EQ(HitsReplaying(result.steps, AimedStream{}), 0) << "hold " << hold;
+    // Runs of one step: each but the last at least `hold` frames long.
+    std::size_t begun = 0;
+    for (std::size_t t = 1; t <= result.steps.size(); ++t) {
+      const bool ends = t == result.steps.size() || result.steps[t].dx != result.steps[begun].dx ||
+                        result.steps[t].dy != result.steps[begun].dy;
+      if (!ends) continue;
+      if (t != result.steps.size()) {
+        EXPECT_GE(t - begun, static_cast<std::size_t>(hold)) << "the run from frame " << begun + 1;
+      }
+      begun = t;
+    }
+  }
+}
+
 TEST(WaySearchTest, NoTimeMeansNoWayAndNoClaim) {
   const SearchResult result = Search(Step, 400, 0);
   EXPECT_FALSE(result.found);

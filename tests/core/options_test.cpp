@@ -98,6 +98,10 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_FALSE(p.options.witnessAtClearance);  // the way at the given radii unless asked
   EXPECT_TRUE(Parse({"--analyze", "--witness", "w.keys", "--witness-at", "clearance"}).options.witnessAtClearance);
   EXPECT_FALSE(Parse({"--analyze", "--witness", "w.keys", "--witness-at=given"}).options.witnessAtClearance);
+  const ParsedOptions hold = Parse({"--analyze", "--witness", "w.keys", "--witness-at", "hold"});
+  EXPECT_TRUE(hold.options.witnessAtHold);
+  EXPECT_FALSE(hold.options.witnessAtClearance);
+  EXPECT_FALSE(Parse({"--analyze", "--witness", "w.keys", "--witness-at", "clearance"}).options.witnessAtHold);
   p = Parse({"--analyze", "--angle-step", "0.1"});
   ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
   EXPECT_EQ(p.options.lastFrame, 0);  // the default length
@@ -220,6 +224,7 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--witness", "w.keys"}, "need --analyze"},
       {{"--analyze", "--witness", "w.keys", "--witness-at", "tightest"}, "'tightest' for --witness-at"},
       {{"--analyze", "--witness-at", "clearance"}, "--witness-at needs --witness"},
+      {{"--analyze", "--witness-at", "hold"}, "--witness-at needs --witness"},
       {{"--witness-at", "clearance"}, "--witness-at needs --analyze"},
       {{"a.xml", "--budget", "5"}, "need --analyze"},
       {{"--from", "0", "a.xml"}, "'0' for --from (1 to 10000000)"},

@@ -75,6 +75,10 @@ struct AnalysisAnswer {
   // The way through at the clearance radius, when asked for and there is one.
   bool clearanceWay = false;
   std::vector<PlayerInput> clearanceInputs;
+  // A way through whose every input but the last lasts at least the hold's lower bound, when
+  // asked for and there is one.
+  bool holdWay = false;
+  std::vector<PlayerInput> holdInputs;
   double seconds = 0.0;
 };
 

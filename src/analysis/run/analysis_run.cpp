@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // A search given less than this finds nothing worth the start-up.
 constexpr double MinimumTrySeconds = 0.5;
-// The searches that push a measure's bound up take at most this many times what the
+// The searches that push each measure's bound up take at most this many times what the
 // verdict's search took (and at least MinimumMeasureSeconds), within the budget: a folder of
 // barrages must not cost its whole budget per file.
 constexpr double MeasureSearchShare = 4.0;
@@ -74,8 +74,9 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 
 // The search through the real barrage, read into the answer.
 void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double budgetSeconds, bool heat,
-                    CaptureProgress* progress, AnalysisAnswer& answer, PatternFeed& feed) {
+                    CaptureProgress* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1) {
   SearchSettings settings;
+  settings.minHold = minHold;
   settings.heat = heat;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
@@ -301,6 +302,77 @@ void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, 
   }
 }
 
+// A way through found by searching with every input held at least `hold` frames, at the
+// given radii, within `seconds`; empty when none was found.
+std::vector<PlayerInput> SearchHeldWay(const ProgramOptions& options, std::int64_t frames, int hold, double seconds) {
+  PatternFeed feed;
+  StartPatternFeed(feed, options, true);
+  AnalysisAnswer found;
+  AnswerBySearch(options, frames, seconds, false, nullptr, found, feed, hold);
+  StopPatternFeed(feed);
+  return found.verdict == Verdict::Dodgeable ? found.inputs : std::vector<PlayerInput>{};
+}
+
+HoldAnswer HoldOfInputs(const std::vector<PlayerInput>& inputs) {
+  std::vector<PlayerStep> steps;
+  for (const PlayerInput& input : inputs) steps.push_back(StepFor(input));
+  return HoldOfWay(steps);
+}
+
+// The hold from below, pushed up as the clearance is: a bisection between the way's shortest
+// input and the proven upper bound (60 when none is known), each try a search whose every
+// input is held at least that long, with an even share of the time left.
+void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock::time_point deadline,
+                       AnalysisAnswer& answer) {
+  HoldAnswer& h = answer.hold;
+  if (h.frames > 0 && !answer.holdWay) {
+    answer.holdWay = true;
+    answer.holdInputs = answer.inputs;
+  }
+  if (h.proven || h.frames <= 0 || h.frames >= MaxHold) return;
+  int low = h.frames;
+  int high = h.atMost >= 0 ? h.atMost + 1 : MaxHold + 1;  // not yet found
+  while (high - low > 1) {
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (left < MinimumTrySeconds) return;
+    const int tries = std::bit_width(static_cast<unsigned>(high - low - 1));
+    const int middle = low + (high - low) / 2;
+    const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, left / tries);
+    const HoldAnswer own = HoldOfInputs(way);
+    if (way.empty() || own.frames < middle) {
+      high = middle;
+      continue;
+    }
+    h.frames = own.frames;
+    answer.holdInputs = way;
+    low = std::max(middle, own.frames);
+    if (h.frames >= MaxHold || (h.atMost >= 0 && h.frames >= h.atMost)) {
+      h.proven = h.frames < MaxHold;
+      return;
+    }
+  }
+}
+
+// A way that keeps every input at least the proven hold long, for the witness: the exact
+// method proves the hold without keeping such a way, so the search looks for one.
+void FindWayAtProvenHold(const ProgramOptions& options, std::int64_t frames, Clock::time_point deadline,
+                         AnalysisAnswer& answer) {
+  const int hold = answer.hold.frames;
+  if (hold <= 0) return;
+  const HoldAnswer own = HoldOfInputs(answer.inputs);
+  if (own.frames >= hold) {
+    answer.holdWay = true;
+    answer.holdInputs = answer.inputs;
+    return;
+  }
+  const std::vector<PlayerInput> way =
+      SearchHeldWay(options, frames, hold, std::chrono::duration<double>(deadline - Clock::now()).count());
+  if (!way.empty() && HoldOfInputs(way).frames >= hold) {
+    answer.holdWay = true;
+    answer.holdInputs = way;
+  }
+}
+
 }  // namespace
 
 std::int64_t AnalysisFrames(const ProgramOptions& options) {
@@ -323,10 +395,13 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
   BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
   const BulletFeed recorded = RecordedFeed(record);
   const bool exact = AnswerExactly(options, frames, request.heat, request.progress, answer, recorded);
-  if (exact && request.measures) MeasureExactly(options, frames, request.wayAtClearance, answer, recorded, request.progress);
+  if (exact && request.measures)
+    MeasureExactly(options, frames, request.wayAtClearance, answer, recorded, request.progress);
   const std::int64_t aimedFrame = feed.aimedFrame;
   StopPatternFeed(feed);
   record = BulletRecord{};
+  if (exact && request.measures && request.wayAtHold && answer.verdict == Verdict::Dodgeable)
+    FindWayAtProvenHold(options, frames, deadline, answer);
   if (!exact) {
     // A shot aimed at the player before the sets closed: where the player goes changes the
     // bullets. The bullets that do not depend on it bound every way from above; if they
@@ -343,15 +418,20 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
     AnswerBySearch(options, frames, std::chrono::duration<double>(deadline - searchStart).count(), request.heat,
                    request.progress, answer, feed);
     const double searchSeconds = std::chrono::duration<double>(Clock::now() - searchStart).count();
-    const Clock::time_point measuresDeadline =
-        std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                              std::max(MinimumMeasureSeconds, MeasureSearchShare * searchSeconds))));
+    // Each measure's searches get their own share, within what is left of the budget.
+    const auto measureDeadline = [&] {
+      return std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                                   std::max(MinimumMeasureSeconds, MeasureSearchShare * searchSeconds))));
+    };
     answer.aimedFrame = aimedFrame;
     StopPatternFeed(feed);
     if (request.measures) {
       MeasureTheWay(options, answer);
       if (bounds.complete) BracketMeasures(bounds, answer);
-      if (answer.verdict == Verdict::Dodgeable) RaiseClearanceBySearch(options, frames, measuresDeadline, answer);
+      if (answer.verdict == Verdict::Dodgeable) {
+        RaiseClearanceBySearch(options, frames, measureDeadline(), answer);
+        RaiseHoldBySearch(options, frames, measureDeadline(), answer);
+      }
     }
   }
   return answer;

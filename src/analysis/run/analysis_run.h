@@ -19,6 +19,7 @@ struct AnalysisRequest {
   CaptureProgress* progress = nullptr;  // drawn while the frames run; may be null
   bool measures = true;                 // the clearance and the longest hold as well
   bool wayAtClearance = false;          // the way through at the clearance radius as well
+  bool wayAtHold = false;               // a way through that keeps every input the hold long
 };
 
 // The frames the options ask about.

@@ -32,6 +32,42 @@ bool RecordedRewind(void* context, std::int64_t frame) {
 // The eight quick directions.
 constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
 
+// The plan made of blocks of `hold` frames, each one input held: the one whose move, held
+// the block through, lands nearest where the plan itself would have gone by the block's end.
+void HoldInBlocks(std::vector<PlayerStep>& plan, int hold) {
+  if (hold <= 1) return;
+  static const std::vector<PlayerStep> moves = [] {
+    std::vector<PlayerStep> all;
+    for (int bits = 0; bits < 32; ++bits) {
+      const PlayerInput input{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+      const PlayerStep step = StepFor(input);
+      if (std::none_of(all.begin(), all.end(), [&](const PlayerStep& s) { return s.dx == step.dx && s.dy == step.dy; }))
+        all.push_back(step);
+    }
+    return all;
+  }();
+  for (std::size_t start = 0; start < plan.size(); start += static_cast<std::size_t>(hold)) {
+    const std::size_t end = std::min(plan.size(), start + static_cast<std::size_t>(hold));
+    int dx = 0, dy = 0;
+    for (std::size_t f = start; f < end; ++f) {
+      dx += plan[f].dx;
+      dy += plan[f].dy;
+    }
+    const int length = static_cast<int>(end - start);
+    PlayerStep best = moves.front();
+    int bestDistance = -1;
+    for (const PlayerStep& m : moves) {
+      const int ex = m.dx * length - dx, ey = m.dy * length - dy;
+      const int distance = ex * ex + ey * ey;
+      if (bestDistance < 0 || distance < bestDistance) {
+        best = m;
+        bestDistance = distance;
+      }
+    }
+    std::fill(plan.begin() + static_cast<std::ptrdiff_t>(start), plan.begin() + static_cast<std::ptrdiff_t>(end), best);
+  }
+}
+
 // A small generator for the choices of end positions.
 std::uint64_t NextChoice(std::uint64_t& state) {
   state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -46,7 +82,10 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
                                            std::chrono::duration<double>(settings.budgetSeconds));
   SearchResult result;
   std::int64_t total = settings.frames;
-  const int keep = std::max(1, settings.keep);
+  const int hold = std::max(1, settings.minHold);
+  // What is kept ends where an input may change, so that every block starts at a multiple of
+  // the hold from frame 1.
+  const int keep = (std::max(1, settings.keep) + hold - 1) / hold * hold;
   const int horizon = std::max(keep, settings.horizon);
 
   // What is kept: frames 1 .. t, the barrage saved at every multiple of `keep`.
@@ -80,6 +119,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // passes a stream aimed at the player. A longer one goes on in the tries after this.
     const PlayerStep lastStep = !plan.empty() ? plan.back() : !kept.empty() ? kept.back() : PlayerStep{0, 0};
     if (static_cast<std::int64_t>(plan.size()) < length) plan.resize(static_cast<std::size_t>(length), lastStep);
+    HoldInBlocks(plan, hold);
     seen.assign(static_cast<std::size_t>(length), {});
     seenPath.clear();
     int x = keptPath.back().dx;
