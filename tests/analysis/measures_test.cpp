@@ -13,6 +13,7 @@
 #include "analysis/measures/bullet_record.h"
 #include "analysis/measures/clearance.h"
 #include "analysis/measures/longest_hold.h"
+#include "analysis/measures/raise_bound.h"
 #include "analysis/reach/exact_analysis.h"
 
 namespace {
@@ -588,3 +589,37 @@ TEST(BulletRecordTest, RecordedBulletsAreTheFeedsAndMemoryStaysWithinTheLimit) {
 }
 
 }  // namespace
+
+// The bisection the searches push the lower bounds up with, over a made-up search that finds
+// a way at every value up to `truth` (and, with `beyond`, a way that reaches that much further).
+struct RaiseCase {
+  const char* name;
+  int low, high, truth, beyond, tries;  // tries: how many the time allows (-1: no limit)
+  int expected;
+};
+
+TEST(RaiseBoundTest, TheLowerBoundRisesToWhatTheSearchReachesAndStaysBelowWhatItMisses) {
+  const RaiseCase cases[] = {
+      // 3 .. 61: tries 32 (found), 46, 39 (missed), 35, 37 (found), 38 (missed): 37.
+      {"the truth inside the range", 3, 61, 37, 0, -1, 37},
+      {"the truth at the top", 3, 61, 60, 0, -1, 60},
+      {"nothing above the way's own", 3, 61, 3, 0, -1, 3},
+      // 32 found, then 46 missed, then the time is out: 32.
+      {"out of time after two tries", 3, 61, 37, 0, 2, 32},
+      // 32 found reaching 36; then 48, 42, 39 missed, 37 found, 38 missed: 37.
+      {"a way that reaches beyond the value tried", 3, 61, 37, 4, -1, 37},
+      // A way may reach past the top of the range; the bound stays inside it.
+      {"a way reaching past the top", 3, 61, 60, 100, -1, 60},
+  };
+  for (const RaiseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int tried = 0;
+    const auto left = [&] { return c.tries < 0 || tried < c.tries ? 100.0 : 0.0; };
+    const int got = RaiseBound(c.low, c.high, 0.5, left, [&](int value, double seconds) {
+      EXPECT_GT(seconds, 0.0);
+      ++tried;
+      return value <= c.truth ? std::min(c.truth, value + c.beyond) : -1;
+    });
+    EXPECT_EQ(got, c.expected);
+  }
+}

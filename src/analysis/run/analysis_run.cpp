@@ -3,7 +3,6 @@
 #include "analysis/run/analysis_run.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "analysis/measures/bullet_record.h"
 #include "analysis/measures/clearance.h"
 #include "analysis/measures/longest_hold.h"
+#include "analysis/measures/raise_bound.h"
 #include "analysis/reach/exact_analysis.h"
 #include "analysis/run/pattern_feed.h"
 #include "analysis/search/way_search.h"
@@ -18,6 +18,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The seconds left before `deadline`, as the bisections ask for them.
+auto SecondsLeft(Clock::time_point deadline) {
+  return [deadline] { return std::chrono::duration<double>(deadline - Clock::now()).count(); };
+}
+
 // A search given less than this finds nothing worth the start-up.
 constexpr double MinimumTrySeconds = 0.5;
 // The searches that push each measure's bound up take at most this many times what the
@@ -264,42 +269,27 @@ void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, 
   ClearanceAnswer& c = answer.clearance;
   if (c.proven || c.atTop || c.hitbox < 0) return;
   const auto steps = [](double hitbox) { return static_cast<int>(std::floor(hitbox * ClearanceStepsPerPixel)); };
-  int low = steps(c.hitbox);
-  int high = c.atMost >= 0 ? steps(c.atMost) + 1 : MaxClearanceSteps + 1;  // not yet found
-  while (high - low > 1) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    const int tries = std::bit_width(static_cast<unsigned>(high - low - 1));
-    if (left < MinimumTrySeconds) return;
-    const int middle = low + (high - low) / 2;
+  const int high = c.atMost >= 0 ? steps(c.atMost) + 1 : MaxClearanceSteps + 1;  // not yet found
+  RaiseBound(steps(c.hitbox), high, MinimumTrySeconds, SecondsLeft(deadline), [&](int middle, double seconds) {
     ProgramOptions at = options;
     at.hitbox = static_cast<double>(middle) / ClearanceStepsPerPixel;
     PatternFeed feed;
     StartPatternFeed(feed, at, true);
     AnalysisAnswer found;
-    AnswerBySearch(at, frames, left / tries, false, nullptr, found, feed);
+    AnswerBySearch(at, frames, seconds, false, nullptr, found, feed);
     StopPatternFeed(feed);
-    if (found.verdict != Verdict::Dodgeable) {
-      high = middle;
-      continue;
-    }
-    // Measured at the given bullet radius; a way found at a hitbox survives it.
+    if (found.verdict != Verdict::Dodgeable) return -1;
+    // Measured at the given bullet radius; a way that took no hit at a hitbox survives it.
     const ClearanceAnswer own = ClearanceAlong(options, found.inputs, found.path);
-    if (!own.measured || own.hitbox < at.hitbox.value_or(0.0)) {
-      high = middle;  // cannot happen for a way that took no hit; claim nothing from it
-      continue;
-    }
+    if (!own.measured || own.hitbox < *at.hitbox) return -1;
     const double atMost = c.atMost;
     c = own;
     c.atMost = atMost;
     answer.clearanceWay = true;
     answer.clearanceInputs = found.inputs;
-    low = std::max(middle, steps(own.hitbox));
-    if (c.atMost >= 0 && c.hitbox >= c.atMost) {
-      c.proven = true;
-      return;
-    }
-    if (c.atTop) return;
-  }
+    return c.atTop ? MaxClearanceSteps : steps(own.hitbox);
+  });
+  c.proven = c.atMost >= 0 && c.hitbox >= c.atMost;
 }
 
 // A way through found by searching with every input held at least `hold` frames, at the
@@ -330,27 +320,16 @@ void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock
     answer.holdInputs = answer.inputs;
   }
   if (h.proven || h.frames <= 0 || h.frames >= MaxHold) return;
-  int low = h.frames;
-  int high = h.atMost >= 0 ? h.atMost + 1 : MaxHold + 1;  // not yet found
-  while (high - low > 1) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    if (left < MinimumTrySeconds) return;
-    const int tries = std::bit_width(static_cast<unsigned>(high - low - 1));
-    const int middle = low + (high - low) / 2;
-    const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, left / tries);
+  const int high = h.atMost >= 0 ? h.atMost + 1 : MaxHold + 1;  // not yet found
+  RaiseBound(h.frames, high, MinimumTrySeconds, SecondsLeft(deadline), [&](int middle, double seconds) {
+    const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, seconds);
     const HoldAnswer own = HoldOfInputs(way);
-    if (way.empty() || own.frames < middle) {
-      high = middle;
-      continue;
-    }
+    if (way.empty() || own.frames < middle) return -1;
     h.frames = own.frames;
     answer.holdInputs = way;
-    low = std::max(middle, own.frames);
-    if (h.frames >= MaxHold || (h.atMost >= 0 && h.frames >= h.atMost)) {
-      h.proven = h.frames < MaxHold;
-      return;
-    }
-  }
+    return own.frames;
+  });
+  h.proven = h.atMost >= 0 && h.frames >= h.atMost;
 }
 
 // A way that keeps every input at least the proven hold long, for the witness: the exact
