@@ -10,6 +10,12 @@
 
 namespace {
 
+#ifdef PATTERNBED_SANITIZED
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
 // A second top action fires one shot a frame aimed straight away from the player: the
 // emitter is above the player, so it flies up and leaves at once. Being the other runner's,
 // it touches none of the ring's sequence.
@@ -62,6 +68,7 @@ TEST_F(FixedBoundsTest, AFullRingClosesTheFieldAlthoughAShotAimsAway) {
 }
 
 TEST_F(FixedBoundsTest, ARingWithAGapBoundsTheMeasuresFromAboveAsTheRingAlonePutsThem) {
+  if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
   // 340 bullets from 190 degrees on leave a 21 degree gap round straight down, where the
   // player stands: the player gets through, with a clearance the gap's width sets.
   const AnalysisAnswer alone = Measured(Write("ring.xml", Pattern(Ring(190, 340))), 300);
@@ -96,6 +103,7 @@ TEST_F(FixedBoundsTest, ARingWithAGapBoundsTheMeasuresFromAboveAsTheRingAlonePut
 }
 
 TEST_F(FixedBoundsTest, ShotsAimedAtTheStartingPlaceNarrowNeitherBound) {
+  if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
   // A stream aimed at the player, every 20 frames: where the player stands at the start it
   // runs through the ring's gap, so bullets counted there would narrow the gap. The bound
   // from above is still the ring's alone.
