@@ -287,10 +287,12 @@ class AnalyzeCli(unittest.TestCase):
     def test_every_noiz2sa_way_replays_with_no_hit(self):
         files = sorted(glob.glob(os.path.join(NOIZ2SA, "*", "*.xml")))
         self.assertEqual(len(files), 73)
-        # The shortened runs of the sanitizer build take every third barrage (the release
-        # build takes them all), as there each one costs about thirty times as much.
-        if NOIZ2SA_FRAMES < 3600:
-            files = files[::3]
+        # The shortened runs of the sanitizer build take every sixth barrage (the release
+        # build takes them all), as there each one costs about thirty times as much and its
+        # searches for the measures take what is left of the budget.
+        sanitized = NOIZ2SA_FRAMES < 3600
+        if sanitized:
+            files = files[::6]
         frames = str(NOIZ2SA_FRAMES)
         for index, path in enumerate(files):
             with self.subTest(pattern=os.path.basename(path)):
@@ -310,7 +312,7 @@ class AnalyzeCli(unittest.TestCase):
                     self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
                 # The way at the given radii, on every fourth barrage (it is the verdict's way,
                 # which the other tests replay too).
-                if index % 4 == 0 and result.returncode == 0:
+                if index % 4 == 0 and result.returncode == 0 and not sanitized:
                     result, data, witness = self.analyze("--frames", frames, "--budget", "20", path)
                     if result.returncode == 0:
                         self.assertEqual(self.replay_hits(witness, NOIZ2SA_FRAMES, path), 0)
