@@ -4,7 +4,9 @@
 #include <string>
 
 #include "analysis/analysis_program.h"
+#include "analysis/beside/beside_work.h"
 #include "barrage/barrage_program.h"
+#include "beside/beside_state.h"
 #include "capture/capture.h"
 #include "keylog/key_session.h"
 #include "options/options.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
   }
   const ProgramOptions& options = parsed.options;
   if (options.analyze) return RunAnalysis(options);
+  // A window (or a capture's --overlay) runs the analysis beside play through this routine.
+  Beside.work = AnalyzeBesidePlay;
   if (!options.capturePath.empty()) return RunCapture(options);
   // The keys to replay and the recording's path are checked before the window opens.
   std::string error;

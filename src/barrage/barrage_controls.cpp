@@ -7,6 +7,7 @@
 
 #include "barrage/barrage_state.h"
 #include "barrage/pattern_watch.h"
+#include "beside/beside_state.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
 #include "tasks/task_pool.h"
@@ -76,6 +77,10 @@ void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char*
 }
 
 void DrawBarrageError() {
-  if (ShownError.empty()) return;
+  // The analysis's line shares the error's band: an error, when there is one, matters more.
+  if (ShownError.empty()) {
+    DrawBesideLine();
+    return;
+  }
   DrawText(0, ErrorY, ShownError.substr(0, ErrorCells).c_str(), RgbColor(255, 96, 96), 0);
 }

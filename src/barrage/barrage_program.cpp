@@ -14,6 +14,8 @@
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "barrage/pattern_watch.h"
+#include "beside/beside_state.h"
+#include "beside/safe_overlay.h"
 #include "bulletml/loader.h"
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
@@ -25,6 +27,20 @@
 
 namespace {
 constexpr int SheetTileSize = 24;
+// T shows the tightest moment this many frames (one second) before the set closes.
+constexpr std::int64_t TightLeadFrames = 60;
+
+// The options the program started with: the analysis beside play takes its budget from them.
+ProgramOptions StartOptions;
+// Good loads of a pattern file so far, and how many the analysis asked was made after.
+std::uint64_t PatternLoads = 0;
+std::uint64_t AskedLoads = 0;
+// The analysis keys as the last loop frame read them.
+std::uint8_t PreviousAnalysisKeys[3] = {};
+// T marked the last region reachable; shown until play resumes.
+bool TightShown = false;
+// The replay W started, for W to stop again.
+bool PlayingWay = false;
 
 // Brings up the platform and the pool; false when the platform did not come up.
 bool StartUp(const ProgramOptions& options) {
@@ -57,6 +73,7 @@ void TakeWatchResult(WatchResult result, Document& loaded, const std::string& er
   if (result == WatchResult::Loaded) {
     ClearShownError();
     ReplaceBarrage(std::move(loaded));
+    PatternLoads += 1;
     // A rewind cannot bring the old document back: the file now holds the new one.
     Practice.floorPending = true;
   } else if (result == WatchResult::Failed) {
@@ -78,6 +95,7 @@ void PlayKeys(KeyBits bits, bool shown) {
     if (result == WatchResult::Loaded) {
       ClearShownError();
       ReplaceBarrage(std::move(loaded));
+      PatternLoads += 1;
       Practice.floorPending = true;
     } else if (result == WatchResult::Failed) {
       // The last file's barrage would be taken for this one's: the field stays empty.
@@ -93,7 +111,10 @@ void PlayKeys(KeyBits bits, bool shown) {
   if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   BulletsDrawn = shown;
   MeteredFrame = shown;
-  if (!Barrage.paused || requests.step) {
+  const bool runs = !Barrage.paused || requests.step;
+  // The safe region lies under the bullets: drawn before the pass that draws them.
+  if (shown) DrawSafeOverlay(runs ? Barrage.frame + 1 : Barrage.frame);
+  if (runs) {
     AdvancePlayedFrame(PlayerInputOf(BarrageKeys));
   } else if (shown) {
     DrawPausedTasks();
@@ -111,12 +132,93 @@ void PlayFrame(KeyBits bits, bool shown) {
 }
 
 // The frame the session stands at, shown again without running (rewind, slow motion).
-void DrawShownFrame() {
+void DrawShownField() {
   DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
+  DrawSafeOverlay(Barrage.frame);
   DrawPausedTasks();
-  DrawPlayer(Barrage.player);
-  DrawPlayerStatus(Barrage.player, HudColor);
-  DrawBarrageError();
+}
+void DrawShownFrame() {
+  DrawShownField();
+  FinishShownFrame();
+}
+// What the window runs now, as the command line's --analyze would be asked it.
+ProgramOptions RunningAnalysisOptions() {
+  ProgramOptions o;
+  o.patternPath = Barrage.document->path;
+  o.patternPaths = {o.patternPath};
+  o.seed = Barrage.seed;
+  o.rank = Barrage.rank;
+  o.speedScale = Barrage.speedScale;
+  o.hitbox = Barrage.player.radii.hitbox;
+  o.bulletRadius = Barrage.player.radii.bullet;
+  o.budgetSeconds = StartOptions.budgetSeconds;
+  return o;
+}
+
+// The analysis asked for what runs: at once after a load, once the settings stand still
+// after a change; none while no pattern has loaded.
+void AskForRunningBarrage() {
+  if (Barrage.document->nodes.empty()) {
+    if (Beside.phase != BesidePhase::Off) ForgetBesideAnalysis();
+    return;
+  }
+  const bool loaded = PatternLoads != AskedLoads;
+  AskedLoads = PatternLoads;
+  AskBesideAnalysis(RunningAnalysisOptions(), loaded, loaded);
+}
+
+// The session from its frame 0 again, replaying `log` as --keys would from the start:
+// what a fresh window with that log plays, frame for frame.
+void StartOverReplaying(const std::string& log) {
+  std::string error;
+  if (!ParseKeyLog("the analysis's way", log, Session.replayLog, error)) return;
+  Session.replaying = true;
+  Session.replay = KeyReplay{};
+  Session.replay.log = &Session.replayLog;
+  Session.replayFrame = 0;
+  RestartBarrage();
+  Barrage.playedFrames = 0;
+  Barrage.shownFrame = 0;
+  Barrage.paused = false;
+  std::fill(std::begin(PreviousBarrageKeys), std::end(PreviousBarrageKeys), 0);
+  DropRecordedFrames(0);
+  StartPractice(Practice.presenting, SaveBarrageFrame, RestoreBarrageFrame);
+}
+
+// W, T and V as they go down. True when the frame was shown already (T jumped, W started).
+bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
+  const int codes[3] = {KeyW, KeyT, KeyV};
+  bool down[3];
+  for (int i = 0; i < 3; ++i) {
+    down[i] = keys[codes[i]] != 0 && PreviousAnalysisKeys[i] == 0;
+    PreviousAnalysisKeys[i] = keys[codes[i]];
+  }
+  if (!Barrage.paused) TightShown = false;
+  if (PlayingWay && !Session.replaying) PlayingWay = false;
+  if (down[2]) Beside.overlay = !Beside.overlay;
+  const bool answered = BesideAnswered() && SameAnalysisSettings(Beside.asked, RunningAnalysisOptions());
+  if (down[0]) {
+    if (PlayingWay) {
+      Session.replaying = false;
+      PlayingWay = false;
+    } else if (answered && !Beside.answer.wayLog.empty()) {
+      StartOverReplaying(Beside.answer.wayLog);
+      PlayingWay = true;
+      TightShown = false;
+      DrawShownField();
+      return true;
+    }
+  }
+  if (down[1] && answered && Beside.answer.closesFrame != 0 && !Beside.answer.clearanceLog.empty()) {
+    StartOverReplaying(Beside.answer.clearanceLog);
+    PlayingWay = false;
+    const std::int64_t frame = std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames);
+    JumpForward(frame, true, true);
+    Barrage.paused = true;
+    TightShown = true;
+    return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -149,6 +251,12 @@ void ReplaceBarrage(Document&& document) {
 
 void StartBarrage(const ProgramOptions& options) {
   ResetBarrageState();
+  StartOptions = options;
+  PatternLoads = 0;
+  AskedLoads = 0;
+  TightShown = false;
+  PlayingWay = false;
+  std::fill(std::begin(PreviousAnalysisKeys), std::end(PreviousAnalysisKeys), 0);
   Barrage.seed = options.seed.value_or(DefaultSeed);
   Barrage.rank = options.rank.value_or(DefaultRank);
   Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
@@ -183,13 +291,22 @@ const PracticeLoop BarrageLoop{RewindTo, DrawShownFrame, PlayFrame};
 }  // namespace
 
 bool DrawBarrageFrame() {
-  // 1. A fresh black back buffer.
+  // 1. A fresh black back buffer. The analysis beside play is asked about what runs now
+  //    (a load or a setting changed since the last frame), and read.
   if (ClearScreen() != 0) return false;
+  AskForRunningBarrage();
+  StepBesideAnalysis();
   // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs or draws anything.
   std::uint8_t keys[KeyStateCount];
   bool keyboardMoves = false;
   if (ReadPlayKeys(keys, keyboardMoves) != 0) return false;
   if (keys[KeyEscape] != 0) return false;
+  // 2b. W plays the analysis's way through, T jumps to its tightest moment, V shows the
+  //     safe region.
+  if (RunAnalysisKeys(keys)) {
+    FinishShownFrame();
+    return true;
+  }
   // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
   const PracticeRequests practice = RunPracticeKeys(keys);
   if (ShowPlayedFrame(BarrageLoop, practice, keyboardMoves)) return true;
@@ -204,12 +321,17 @@ bool DrawBarrageFrame() {
   //    oldest first, each tested against the player as it moves. Paused, the player stands
   //    too. ] plays 5 s on unseen and shows the last of them.
   PlayOrJumpForward(BarrageLoop, practice, keys, keyboardMoves);
-  // 6. The player over the bullets, with this frame's counts; an error stays readable over
-  //    the bullets.
+  // 6. The player over the bullets, with this frame's counts; an error (or the analysis's
+  //    line) stays readable over the bullets.
+  FinishShownFrame();
+  return true;
+}
+
+void FinishShownFrame() {
   DrawPlayer(Barrage.player);
   DrawPlayerStatus(Barrage.player, HudColor);
+  if (TightShown) DrawTightRegion();
   DrawBarrageError();
-  return true;
 }
 
 void JumpForward(std::int64_t frames, bool replayed, bool showLast) {
@@ -239,10 +361,17 @@ int RunBarrageProgram(const ProgramOptions& options) {
   }
   if (!StartUp(options)) return -1;
   StartBarrage(options);
+  // A capture runs the analysis only to draw its overlay, and waits for each answer.
+  const bool capture = !options.capturePath.empty();
+  Beside.enabled = !options.noAnalysis && (!capture || options.overlay);
+  Beside.waits = capture;
+  Beside.overlay = options.overlay;
   if (PumpMessages() == 0 && PlayUpTo(PlayFrame, options.fromFrame)) {
     while (RunBarrageFrame()) {
     }
   }
+  // Quitting ends the analysis too: no child is left running or unreaped.
+  StopBesideAnalysis();
   StopPlatform();
   return 0;
 }

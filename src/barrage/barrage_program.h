@@ -30,6 +30,10 @@ void StartBarrage(const ProgramOptions& options);
 // than the clear, when Escape ends the loop.
 bool DrawBarrageFrame();
 
+// The end of a shown frame: the player, its counts, the tightest region after T, and the
+// error or the analysis's line.
+void FinishShownFrame();
+
 // Plays `frames` frames unseen (the last one drawn when showLast) as the session's next:
 // with the replayed log's keys when `replayed`, else with every key up. ] and --from.
 void JumpForward(std::int64_t frames, bool replayed, bool showLast);

@@ -17,6 +17,7 @@ void StartProgress(CaptureProgress& progress, std::int64_t totalFrames) {
 }
 
 void ShowProgress(CaptureProgress& progress, std::int64_t frame) {
+  if (progress.report != nullptr) progress.report(progress.reportContext, frame);
   if (!progress.shown) return;
   const auto now = std::chrono::steady_clock::now();
   if (progress.drawn && now - progress.lastDrawn < RedrawInterval && frame != progress.total) return;

@@ -9,6 +9,9 @@ struct CaptureProgress {
   std::int64_t total = 0;
   std::chrono::steady_clock::time_point lastDrawn{};
   bool drawn = false;  // a progress line is on the screen
+  // Told of every frame as well, drawn or not (the window's analysis sends it on); may be null.
+  void (*report)(void* context, std::int64_t frame) = nullptr;
+  void* reportContext = nullptr;
 };
 
 // Decides once whether to draw at all.

@@ -17,6 +17,11 @@ constexpr int KeyBackspace = 0x0E;
 constexpr int KeyTab = 0x0F;
 constexpr int KeyBracketLeft = 0x1A;
 constexpr int KeyBracketRight = 0x1B;
+// The analysis keys, the window's own and never in a log: W plays the analysis's way
+// through, T jumps to the tightest moment, V shows the safe region. A replay keeps them too.
+constexpr int KeyW = 0x11;
+constexpr int KeyT = 0x14;
+constexpr int KeyV = 0x2F;
 
 struct KeyChange {
   std::int64_t frame;     // counted from 1

@@ -79,9 +79,10 @@ int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves) {
       return 0;
     }
   }
-  // The keyboard keeps quit, rewind, jump and slow motion while a log replays.
+  // The keyboard keeps quit, rewind, jump, slow motion and the analysis keys while a log replays.
   std::uint8_t kept[KeyStateCount] = {};
-  for (const int code : {EscapeCode, KeyBackspace, KeyTab, KeyBracketLeft, KeyBracketRight}) kept[code] = keys[code];
+  for (const int code : {EscapeCode, KeyBackspace, KeyTab, KeyBracketLeft, KeyBracketRight, KeyW, KeyT, KeyV})
+    kept[code] = keys[code];
   NextReplayedKeys(keys);
   for (int code = 0; code < KeyStateCount; ++code) keys[code] = keys[code] | kept[code];
   return 0;

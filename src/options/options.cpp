@@ -65,6 +65,11 @@ const char* const UsageText =
     "  --from FRAME          a barrage window (or the spirals with --player) starts at FRAME,\n"
     "                        played unseen up to it as a capture plays it (with --keys,\n"
     "                        the log's keys)\n"
+    "  --no-analysis         a barrage window (or the spirals with --player): run no analysis\n"
+    "                        beside play (by default one runs in a child process whenever\n"
+    "                        the pattern or a setting changes, its answer under the status)\n"
+    "  --overlay             with --capture: draw the analysis's safe region under the\n"
+    "                        bullets, as V does in the window\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
@@ -83,6 +88,12 @@ const char* const UsageText =
     "  Backspace             barrage, --player: rewind at 60 frames a second while held\n"
     "  [ / ]                 barrage, --player: jump 5 s back / forward\n"
     "  Tab                   barrage, --player: full, half and quarter speed in turn\n"
+    "  W                     barrage, --player: play the analysis's way through from frame 1\n"
+    "                        as a replay (an arrow or Shift takes over); again: stop it\n"
+    "  T                     barrage, --player: jump to 1 s before the tightest moment, on\n"
+    "                        the way at the clearance radius, paused, its last region marked\n"
+    "  V                     barrage, --player: show or hide the safe region (the search:\n"
+    "                        the way's next second) under the bullets\n"
     "  Esc                   quit\n"
     "\n"
     "Exit status:\n"
@@ -266,6 +277,13 @@ struct Parser {
     if (o.fromFrame != 0 && (o.analyze || capture || (o.patternPath.empty() && !o.player))) {
       return Fail("--from starts a barrage window (or the spirals with --player) at a frame (a capture takes --frames)");
     }
+    const bool played = !o.patternPath.empty() || o.player;
+    if (o.noAnalysis && (o.analyze || capture || !played)) {
+      return Fail("--no-analysis turns off the analysis beside play in a barrage window (or the spirals with --player)");
+    }
+    if (o.overlay && (!capture || !played)) {
+      return Fail("--overlay draws the safe region in a capture of a barrage (or the spirals with --player)");
+    }
     if (o.analyze) return ConsistentAnalysis();
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
       return Fail("--budget, --witness, --json and --report need --analyze");
@@ -376,13 +394,21 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       parser.result.options.player = true;
       continue;
     }
+    if (argument == "--no-analysis") {
+      parser.result.options.noAnalysis = true;
+      continue;
+    }
+    if (argument == "--overlay") {
+      parser.result.options.overlay = true;
+      continue;
+    }
     if (argument == "-h" || argument == "--help") {
       parser.result.verdict = OptionsVerdict::Help;
       return parser.result;
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player" || name == "--analyze") {
+    if (name == "--player" || name == "--analyze" || name == "--no-analysis" || name == "--overlay") {
       parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }

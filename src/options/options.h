@@ -42,6 +42,8 @@ struct ProgramOptions {
   std::string keysPath;    // held keys to replay, "FRAME KEY down|up" a line, in capture or the window
   std::string recordPath;  // the window's keys written as such a log when the program ends
   std::int64_t fromFrame = 0;  // --from: a barrage window starts at this frame; 0 at the first
+  bool noAnalysis = false;     // --no-analysis: the window runs no analysis beside play
+  bool overlay = false;        // --overlay: a capture draws the analysis's safe region, as V does
 
   // The player: always in a barrage, in the spirals only with --player; radii in pixels,
   // unset means the defaults (hitbox 2, bullets 4).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "beside/beside_state.h"
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
@@ -90,6 +91,8 @@ SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
   setup.presenting = options.capturePath.empty();
   setup.fromFrame = options.fromFrame;
   setup.radii = RadiiOr(options.hitbox, options.bulletRadius);
+  setup.analysis = !options.noAnalysis;
+  setup.overlay = options.overlay;
   return setup;
 }
 
@@ -101,10 +104,18 @@ int RunProgram(const SpiralSetup& setup) {
   SpiralPlayer.radii = setup.radii;
   if (!StartUp(setup)) return -1;
   if (PlayerOn) StartSpiralPractice(setup.presenting);
+  StartSpiralAnalysisKeys();
+  // The analysis beside play needs the player; a capture runs it only for its overlay and
+  // waits for each answer.
+  Beside.enabled = PlayerOn && setup.analysis && (setup.presenting || setup.overlay);
+  Beside.waits = !setup.presenting;
+  Beside.overlay = setup.overlay;
   if (PumpMessages() == 0 && (!PlayerOn || PlayUpTo(PlaySpiralFrame, setup.fromFrame))) {
     while (RunFrame()) {
     }
   }
+  // Quitting ends the analysis too: no child is left running or unreaped.
+  StopBesideAnalysis();
   StopPlatform();
   return 0;
 }

@@ -18,6 +18,8 @@ struct SpiralSetup {
   bool presenting = true;          // a window, not a capture: slow motion works
   std::int64_t fromFrame = 0;      // --from (with --player): the first frame shown
   ContactRadii radii;
+  bool analysis = true;            // with the player: the analysis beside play (--no-analysis: off)
+  bool overlay = false;            // --overlay: a capture draws the safe region
 };
 
 // The spirals' setup that the options ask for.

@@ -1,6 +1,10 @@
 // The spirals' practice session: their frame played from kept keys, seen or unseen.
 #include "spirals/spiral_practice.h"
 
+#include <algorithm>
+
+#include "beside/beside_state.h"
+#include "beside/safe_overlay.h"
 #include "bullets/bullet.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
@@ -19,6 +23,15 @@ constexpr int FrameX = 448;
 constexpr int FrameY = 420;
 constexpr int ModeX = 240;
 constexpr int ModeY = 20;
+// T shows the tightest moment this many frames (one second) before the set closes.
+constexpr std::int64_t TightLeadFrames = 60;
+// The keys that end T's held frame: the arrows, both Shifts and Space.
+constexpr int HoldEndingCodes[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2A, 0x36, 0x39};
+
+// The analysis keys as the last loop frame read them; T's frame held; the replay W started.
+std::uint8_t PreviousAnalysisKeys[3] = {};
+bool Held = false;
+bool PlayingWay = false;
 
 void DrawPracticeStatus(std::int64_t frame) {
   DrawControlsText(AngleStep, BulletSpeed);
@@ -34,6 +47,8 @@ void PlaySpiralKeys(KeyBits bits, bool shown) {
   FireEmitters();
   TuneSettings(AngleStep, BulletSpeed, KeyStates);
   if (shown) DrawPracticeStatus(Practice.frame + 1);
+  // The safe region lies under the bullets.
+  if (shown) DrawSafeOverlay(Practice.frame + 1);
   SpiralsShown = shown;
   MeteredFrame = shown;
   RunTasks();
@@ -44,6 +59,7 @@ void PlaySpiralKeys(KeyBits bits, bool shown) {
 // The frame the session stands at, drawn again without running anything but the meter.
 void DrawShownSpirals() {
   DrawPracticeStatus(Practice.frame);
+  DrawSafeOverlay(Practice.frame);
   for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
     if (task->update == UpdateFrameRate) {
       UpdateFrameRate(task);
@@ -53,6 +69,19 @@ void DrawShownSpirals() {
   }
   DrawPlayer(SpiralPlayer);
   DrawPlayerStatus(SpiralPlayer, HudColor);
+  if (Held) DrawTightRegion();
+  DrawBesideLine();
+}
+
+// What the window runs now, as the command line's --analyze --player would be asked it.
+ProgramOptions RunningAnalysisOptions() {
+  ProgramOptions o;
+  o.player = true;
+  o.angleStep = AngleStep;
+  o.speed = BulletSpeed;
+  o.hitbox = SpiralPlayer.radii.hitbox;
+  o.bulletRadius = SpiralPlayer.radii.bullet;
+  return o;
 }
 }  // namespace
 
@@ -74,6 +103,12 @@ void RestoreSpirals(const PracticeSnapshot& snapshot) {
 
 void StartSpiralPractice(bool presenting) { StartPractice(presenting, SaveSpirals, RestoreSpirals); }
 
+void StartSpiralAnalysisKeys() {
+  std::fill(std::begin(PreviousAnalysisKeys), std::end(PreviousAnalysisKeys), 0);
+  Held = false;
+  PlayingWay = false;
+}
+
 void PlaySpiralFrame(KeyBits bits, bool shown) {
   PlaySpiralKeys(bits, shown);
   NotePlayedFrame(bits);
@@ -90,16 +125,88 @@ void RewindSpirals(std::int64_t frame) {
 
 namespace {
 const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, PlaySpiralFrame};
+
+// The session back at its frame 0 with the settings analysed (what a fresh window with them
+// holds: nothing has fired yet), replaying `log` as --keys would from the start.
+bool StartOverReplaying(const std::string& log) {
+  const ProgramOptions analysed = Beside.asked;
+  std::string error;
+  if (!ParseKeyLog("the analysis's way", log, Session.replayLog, error)) return false;
+  Practice.rewinding = false;
+  RewindSpirals(0);
+  AngleStep = *analysed.angleStep;
+  BulletSpeed = *analysed.speed;
+  StartSpiralPractice(Practice.presenting);
+  DropRecordedFrames(0);
+  Session.replaying = true;
+  Session.replay = KeyReplay{};
+  Session.replay.log = &Session.replayLog;
+  Session.replayFrame = 0;
+  return true;
+}
+
+// W, T and V as they go down. True when the frame was shown already.
+bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
+  const int codes[3] = {KeyW, KeyT, KeyV};
+  bool down[3];
+  for (int i = 0; i < 3; ++i) {
+    down[i] = keys[codes[i]] != 0 && PreviousAnalysisKeys[i] == 0;
+    PreviousAnalysisKeys[i] = keys[codes[i]];
+  }
+  if (PlayingWay && !Session.replaying) PlayingWay = false;
+  if (down[2]) Beside.overlay = !Beside.overlay;
+  const bool answered = BesideAnswered() && SameAnalysisSettings(Beside.asked, RunningAnalysisOptions());
+  if (down[0]) {
+    if (PlayingWay) {
+      Session.replaying = false;
+      PlayingWay = false;
+    } else if (answered && !Beside.answer.wayLog.empty() && StartOverReplaying(Beside.answer.wayLog)) {
+      PlayingWay = true;
+      Held = false;
+      DrawShownSpirals();
+      return true;
+    }
+  }
+  if (down[1] && answered && Beside.answer.closesFrame != 0 && !Beside.answer.clearanceLog.empty() &&
+      StartOverReplaying(Beside.answer.clearanceLog)) {
+    PlayingWay = false;
+    JumpSpirals(std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames), true, true);
+    // The player stands where the way put it; from here the keyboard plays.
+    Session.replaying = false;
+    Held = true;
+    DrawPlayer(SpiralPlayer);
+    DrawPlayerStatus(SpiralPlayer, HudColor);
+    DrawTightRegion();
+    DrawBesideLine();
+    return true;
+  }
+  // T's frame stays until an arrow, Shift or Space goes down, as a paused barrage does.
+  if (Held) {
+    for (const int code : HoldEndingCodes)
+      if (keys[code] != 0) Held = false;
+    if (Held) {
+      DrawShownSpirals();
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 bool DrawSpiralPracticeFrame() {
-  // 1. A fresh black back buffer.
+  // 1. A fresh black back buffer. The analysis beside play is asked about the settings the
+  //    spirals run with now (once they stand still after a change), and read.
   if (ClearScreen() != 0) return false;
+  AskBesideAnalysis(RunningAnalysisOptions(), false, false);
+  StepBesideAnalysis();
   // 2. The keyboard (or a replayed log); Escape ends the loop before this frame runs.
   std::uint8_t keys[KeyStateCount];
   bool keyboardMoves = false;
   if (ReadPlayKeys(keys, keyboardMoves) != 0) return false;
   if (keys[KeyEscape] != 0) return false;
+  // 2b. W plays the analysis's way through, T jumps to its tightest moment and holds it, V
+  //     shows the safe region.
+  if (RunAnalysisKeys(keys)) return true;
   // 3. Rewinding, jumping back or slow motion's held frames show a frame already played.
   const PracticeRequests practice = RunPracticeKeys(keys);
   if (ShowPlayedFrame(SpiralLoop, practice, keyboardMoves)) return true;
@@ -108,5 +215,6 @@ bool DrawSpiralPracticeFrame() {
   PlayOrJumpForward(SpiralLoop, practice, keys, keyboardMoves);
   DrawPlayer(SpiralPlayer);
   DrawPlayerStatus(SpiralPlayer, HudColor);
+  DrawBesideLine();
   return true;
 }

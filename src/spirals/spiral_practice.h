@@ -28,3 +28,6 @@ void JumpSpirals(std::int64_t frames, bool replayed, bool showLast);
 
 // The session back at `frame` (no earlier than 0), as if reached by play.
 void RewindSpirals(std::int64_t frame);
+
+// The analysis keys' own state as at start-up (no key held, nothing held or replayed).
+void StartSpiralAnalysisKeys();

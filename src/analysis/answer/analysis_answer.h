@@ -118,3 +118,7 @@ std::string JsonNumber(double value);
 // The JSON document --json writes; `pattern` and the settings head it.
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
                          double speedScale, const ContactRadii& radii);
+
+// The answer in a few words for the window's line, code page 932, e.g. "dodgeable ・
+// clearance 16.6 px ・ hold ≧ 60", "undodgeable at frame 337", "no way found".
+std::string ShortAnswerText(const AnalysisAnswer& answer);

@@ -42,6 +42,29 @@ void ShiftRow(const std::uint64_t* row, int dx, std::uint64_t* out) {
   }
 }
 
+// out[x] = row[x + dx] (|dx| <= 4), a column pushed past an edge reading the edge's bit:
+// where a position lands when it moves dx and MovePlayer holds it inside the box.
+void UnshiftRow(const std::uint64_t* row, int dx, std::uint64_t* out) {
+  if (dx == 0) {
+    std::memcpy(out, row, sizeof(Row));
+    return;
+  }
+  if (dx > 0) {
+    const int k = dx;
+    for (int w = 0; w < ReachRowWords; ++w)
+      out[w] = (row[w] >> k) | (w + 1 < ReachRowWords ? row[w + 1] << (64 - k) : 0);
+    if (AnyBits(row, LastBit, LastBit))
+      for (int i = LastBit - k + 1; i <= LastBit; ++i) SetBit(out, i);
+  } else {
+    const int k = -dx;
+    for (int w = ReachRowWords - 1; w >= 0; --w)
+      out[w] = (row[w] << k) | (w > 0 ? row[w - 1] >> (64 - k) : 0);
+    out[ReachRowWords - 1] &= LastWordMask;
+    if (AnyBits(row, 0, 0))
+      for (int i = 0; i < k; ++i) SetBit(out, i);
+  }
+}
+
 // Whether any bit of columns x0 .. x1 (x0 <= x1) in rows r0 .. r1 is set.
 bool AnyInWindow(const ReachSet& set, int r0, int r1, int x0, int x1) {
   const int w0 = x0 >> 6;
@@ -132,6 +155,31 @@ void MoveReach(const ReachSet& from, ReachSet& to) {
       }
     }
   }
+}
+
+void BackReach(const ReachSet& to, ReachSet& from) {
+  ClearReach(from);
+  Row shifted[9];  // a row of `to` read dx = -4 .. 4 columns over
+  for (int source = 0; source < ReachHeight; ++source) {
+    const std::uint64_t* row = to.rows[source];
+    std::uint64_t any = 0;
+    for (int w = 0; w < ReachRowWords; ++w) any |= row[w];
+    if (any == 0) continue;
+    for (int dx = -4; dx <= 4; ++dx) UnshiftRow(row, dx, shifted[dx + 4]);
+    // Every row r whose step (dx, dy) lands on this row: r + dy clamped is `source`.
+    for (const PlayerStep& step : DistinctSteps) {
+      const std::uint64_t* bits = shifted[step.dx + 4];
+      for (int r = std::max(0, source - step.dy - 4); r <= std::min(ReachHeight - 1, source - step.dy + 4); ++r) {
+        if (std::clamp(r + step.dy, 0, ReachHeight - 1) != source) continue;
+        for (int w = 0; w < ReachRowWords; ++w) from.rows[r][w] |= bits[w];
+      }
+    }
+  }
+}
+
+void IntersectReach(ReachSet& set, const ReachSet& mask) {
+  for (int r = 0; r < ReachHeight; ++r)
+    for (int w = 0; w < ReachRowWords; ++w) set.rows[r][w] &= mask.rows[r][w];
 }
 
 bool HitRowSpan(const BulletPoint& bullet, const ContactRadii& radii, int& top, int& bottom) {

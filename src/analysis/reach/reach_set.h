@@ -35,6 +35,13 @@ std::int64_t ReachArea(const ReachSet& set);  // positions in the set
 // each axis kept inside the box on its own, as MovePlayer does.
 void MoveReach(const ReachSet& from, ReachSet& to);
 
+// from = every position from which one frame's move lands in `to`: the positions p with
+// MovePlayer(p, step) in `to` for some step of DistinctSteps (each axis clamped on its own).
+void BackReach(const ReachSet& to, ReachSet& from);
+
+// Keeps in `set` only the positions that are also in `mask`.
+void IntersectReach(ReachSet& set, const ReachSet& mask);
+
 // Removes from `set` every centre the bullet hits (HitRun decides each row). When `heat` is
 // not null, each removed row run also adds one to it: +1 at heat[row][x0], -1 at
 // heat[row][x1 + 1], over rows of ReachWidth + 1 counters, summed along the row later.

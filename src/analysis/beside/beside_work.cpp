@@ -1,0 +1,125 @@
+// The analysis beside play: the command line's analysis, then the safe sets.
+#include "analysis/beside/beside_work.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "analysis/answer/analysis_answer.h"
+#include "analysis/measures/bullet_record.h"
+#include "analysis/outputs/witness_log.h"
+#include "analysis/reach/safe_sets.h"
+#include "analysis/run/analysis_run.h"
+#include "analysis/run/pattern_feed.h"
+#include "barrage/barrage_program.h"
+#include "beside/safe_overlay.h"
+#include "capture/capture_progress.h"
+#include "keylog/key_session.h"
+
+static_assert(sizeof(ReachSet) == SafeSetBytes, "the sets file holds reachable sets as they are in memory");
+
+namespace {
+
+void SendFrame(void* context, std::int64_t frame) {
+  SendBesideProgress(*static_cast<const BesideChannel*>(context), frame, 0);
+}
+
+struct SetsWriter {
+  int fd;
+  std::int64_t offset = 0;
+  std::vector<SafeSetPlace>* places;
+  bool ok = true;
+  std::string error;
+};
+
+void WriteSet(void* context, std::int64_t frame, const ReachSet& set) {
+  auto& writer = *static_cast<SetsWriter*>(context);
+  if (!writer.ok) return;
+  std::string packed;
+  if (!PackSafeSet(set.rows, packed)) {
+    writer.ok = false;
+    writer.error = "cannot compress a safe set";
+    return;
+  }
+  std::size_t sent = 0;
+  while (sent < packed.size()) {
+    const ssize_t n = pwrite(writer.fd, packed.data() + sent, packed.size() - sent,
+                             writer.offset + static_cast<std::int64_t>(sent));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      writer.ok = false;
+      writer.error = std::string("cannot write the safe sets: ") + std::strerror(errno);
+      return;
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  (*writer.places)[static_cast<std::size_t>(frame - 1)] = SafeSetPlace{writer.offset, static_cast<std::int64_t>(sent)};
+  writer.offset += static_cast<std::int64_t>(sent);
+}
+
+// The safe sets over the pattern's bullets, the player standing at the start as the exact
+// method has it, up to the last frame with a position left.
+bool WriteSafeSets(const ProgramOptions& options, std::int64_t lastFrame, const BesideChannel& channel,
+                   BesideAnswer& answer, std::string& error) {
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
+  ExactSettings settings;
+  settings.radii = RadiiOf(options);
+  answer.safe.assign(static_cast<std::size_t>(lastFrame), SafeSetPlace{});
+  SetsWriter writer{channel.sets, 0, &answer.safe, true, {}};
+  const bool made = MakeSafeSets(RecordedFeed(record), lastFrame, settings, WriteSet, &writer);
+  StopPatternFeed(feed);
+  if (!writer.ok) {
+    error = writer.error;
+    return false;
+  }
+  if (!made) {
+    error = "the safe sets did not come out as the analysis's sets did";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& channel, BesideAnswer& out,
+                       std::string& error) {
+  // The child analyses as a fresh command line would: no key log of the window's replays.
+  Session = KeySession{};
+  if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return false;
+  CaptureProgress progress;
+  progress.report = SendFrame;
+  progress.reportContext = const_cast<BesideChannel*>(&channel);
+  AnalysisRequest request;
+  request.progress = &progress;
+  request.wayAtClearance = true;
+  const AnalysisAnswer answer = AnalyzePattern(options, request);
+
+  out = BesideAnswer{};
+  out.line = ShortAnswerText(answer);
+  out.dodgeable = answer.verdict == Verdict::Dodgeable;
+  out.frames = answer.frames;
+  if (out.dodgeable) out.wayLog = WitnessKeyLog(answer.inputs);
+  for (const PlayerStep& p : answer.path) out.path.push_back(BesidePoint{p.dx, p.dy});
+  const ClearanceAnswer& c = answer.clearance;
+  if (c.measured && c.closesFrame != 0) {
+    out.closesFrame = c.closesFrame;
+    out.regionLeft = c.regionLeft;
+    out.regionTop = c.regionTop;
+    out.regionRight = c.regionRight;
+    out.regionBottom = c.regionBottom;
+    out.closesX = c.closesX;
+    out.closesY = c.closesY;
+  }
+  if (answer.clearanceWay) out.clearanceLog = WitnessKeyLog(answer.clearanceInputs);
+  // The safe sets are exact only where the exact method answered for the whole pattern.
+  out.exact = answer.method == Method::Exact && !answer.closedByFixed;
+  if (out.exact) {
+    const std::int64_t last = answer.verdict == Verdict::Dodgeable ? answer.frames : answer.closedFrame - 1;
+    if (last >= 1 && !WriteSafeSets(options, last, channel, out, error)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,121 @@
+// Asking, starting, cancelling and reading the analysis beside play.
+#include "beside/beside_state.h"
+
+#include <cstdio>
+
+#include "display/frame_rate.h"
+#include "platform/platform.h"
+
+BesideAnalysis Beside;
+
+namespace {
+// The analysis's line: under the second status line, in the band bullets never reach.
+constexpr int LineX = 80;
+constexpr int LineY = 40;
+constexpr std::size_t LineBytes = 60;
+
+void Start() {
+  std::string error;
+  Beside.done = 0;
+  Beside.total = 0;
+  if (StartBesideChild(Beside.child, Beside.work, Beside.asked, error)) {
+    Beside.phase = BesidePhase::Running;
+  } else {
+    Beside.phase = BesidePhase::Failed;
+    Beside.failure = error;
+  }
+}
+
+void Take(const BesideNews& news) {
+  if (news.progress) {
+    Beside.done = news.done;
+    Beside.total = news.total;
+  }
+  if (!news.ended) return;
+  if (news.answered) {
+    Beside.phase = BesidePhase::Answered;
+    Beside.answer = news.answer;
+  } else {
+    Beside.phase = BesidePhase::Failed;
+    Beside.failure = news.failure;
+  }
+}
+
+// Cuts code page 932 text at `bytes` without splitting a two-byte character.
+std::string CutText(const std::string& text, std::size_t bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t width = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+    if (at + width > bytes) break;
+    at += width;
+  }
+  return text.substr(0, at);
+}
+}  // namespace
+
+bool SameAnalysisSettings(const ProgramOptions& a, const ProgramOptions& b) {
+  return a.patternPath == b.patternPath && a.seed == b.seed && a.rank == b.rank && a.speedScale == b.speedScale &&
+         a.hitbox == b.hitbox && a.bulletRadius == b.bulletRadius && a.angleStep == b.angleStep && a.speed == b.speed &&
+         a.budgetSeconds == b.budgetSeconds;
+}
+
+void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now) {
+  if (!Beside.enabled || Beside.work == nullptr) return;
+  if (!again && Beside.phase != BesidePhase::Off && SameAnalysisSettings(options, Beside.asked)) return;
+  EndBesideChild(Beside.child, true);
+  Beside.asked = options;
+  Beside.answer = BesideAnswer{};
+  Beside.failure.clear();
+  Beside.phase = BesidePhase::Settling;
+  Beside.settle = now ? 0 : BesideSettleFrames;
+  if (now || Beside.waits) Start();
+  if (Beside.waits) FinishBesideAnalysis();
+}
+
+void ForgetBesideAnalysis() {
+  EndBesideChild(Beside.child, true);
+  Beside.phase = BesidePhase::Off;
+  Beside.answer = BesideAnswer{};
+}
+
+void StepBesideAnalysis() {
+  if (Beside.phase == BesidePhase::Settling) {
+    if (Beside.settle > 0) Beside.settle -= 1;
+    if (Beside.settle == 0) Start();
+  }
+  if (Beside.phase == BesidePhase::Running) Take(PollBesideChild(Beside.child, false));
+}
+
+void FinishBesideAnalysis() {
+  if (Beside.phase == BesidePhase::Settling) Start();
+  while (Beside.phase == BesidePhase::Running) Take(PollBesideChild(Beside.child, true));
+}
+
+void StopBesideAnalysis() {
+  EndBesideChild(Beside.child, true);
+  if (Beside.phase != BesidePhase::Off) Beside.phase = BesidePhase::Off;
+}
+
+bool BesideAnswered() { return Beside.phase == BesidePhase::Answered; }
+
+std::string BesideLine() {
+  char text[160];
+  switch (Beside.phase) {
+    case BesidePhase::Off: return "";
+    case BesidePhase::Settling: return "analysis: waiting for the settings to settle";
+    case BesidePhase::Running:
+      if (Beside.total <= 0) return "analysis: starting";
+      std::snprintf(text, sizeof text, "analysing: frame %lld of %lld", static_cast<long long>(Beside.done),
+                    static_cast<long long>(Beside.total));
+      return text;
+    case BesidePhase::Answered: return CutText(Beside.answer.line, LineBytes);
+    case BesidePhase::Failed: return CutText("analysis failed: " + Beside.failure, LineBytes);
+  }
+  return "";
+}
+
+void DrawBesideLine() {
+  const std::string line = BesideLine();
+  if (!line.empty()) DrawText(LineX, LineY, line.c_str(), HudColor, 0);
+}
