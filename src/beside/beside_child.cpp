@@ -92,9 +92,9 @@ std::string DescribeEnd(int status) {
   if (WIFSIGNALED(status)) {
     const int s = WTERMSIG(status);
     const char* name = strsignal(s);
-    return "the analysis was killed by signal " + std::to_string(s) + " (" + (name ? name : "unknown") + ")";
+    return "killed by signal " + std::to_string(s) + " (" + (name ? name : "unknown") + ")";
   }
-  return "the analysis ended with exit status " + std::to_string(WEXITSTATUS(status)) + " before it answered";
+  return "ended with exit status " + std::to_string(WEXITSTATUS(status)) + " before it answered";
 }
 
 int Reap(pid_t pid) {
@@ -111,7 +111,7 @@ void ReadMessages(BesideChild& child, BesideNews& news, bool& finalSeen) {
     std::uint64_t size = 0;
     std::memcpy(&size, child.inbox.data() + 1, sizeof size);
     if (size > MaxMessageBytes) {
-      news.failure = "the analysis sent a message that is not one";
+      news.failure = "sent a message that is not one";
       finalSeen = true;
       child.inbox.clear();
       return;
@@ -127,7 +127,7 @@ void ReadMessages(BesideChild& child, BesideNews& news, bool& finalSeen) {
     } else if (kind == AnswerMessage) {
       finalSeen = true;
       news.answered = DecodeBesideAnswer(payload, news.answer);
-      if (!news.answered) news.failure = "the analysis sent an answer that could not be read";
+      if (!news.answered) news.failure = "sent an answer that could not be read";
     } else if (kind == ErrorMessage) {
       finalSeen = true;
       news.failure = payload;

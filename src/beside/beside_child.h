@@ -42,7 +42,7 @@ struct BesideNews {
   bool ended = false;  // the child has ended and been reaped; then answered or failed
   bool answered = false;
   BesideAnswer answer;
-  std::string failure;  // e.g. "the analysis was killed by signal 11 (Segmentation fault)"
+  std::string failure;  // e.g. "killed by signal 11 (Segmentation fault)"
 };
 
 // Starts `work` for these options in a child; false with the reason when no child could start.
