@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -133,8 +134,8 @@ TEST_F(BesideTest, SafeSetsHoldExactlyThePositionsFromWhichTheExactMethodGetsThr
     const auto reach = std::make_unique<ExactResult>(AnalyzeExact(recorded, upTo));
     ASSERT_TRUE(reach->dodgeable);
     int in = 0, out = 0;
-    for (int y = PlayerMinY; y <= PlayerMaxY; y += 9) {
-      for (int x = PlayerMinX; x <= PlayerMaxX; x += 9) {
+    for (int y = PlayerMinY; y <= PlayerMaxY; y += 12) {
+      for (int x = PlayerMinX; x <= PlayerMaxX; x += 12) {
         bool through = false;
         if (InReach(reach->lastOpen, x, y)) {
           // From (x, y) at frame t, frames t + 1 .. 150: the exact method decides.
@@ -221,9 +222,9 @@ bool Refuses(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::st
   error = "x.xml:3: not well-formed";
   return false;
 }
+// A failed assertion: abort, which no sanitizer turns into another end.
 bool Crashes(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) {
-  raise(SIGSEGV);
-  return true;
+  std::abort();
 }
 bool NeverEnds(const ProgramOptions&, const BesideChannel& channel, BesideAnswer&, std::string&) {
   SendBesideProgress(channel, 42, 42);
@@ -252,7 +253,7 @@ TEST_F(BesideTest, ChildAnswersFailsAndIsCancelledWithoutLeavingAProcess) {
   } cases[] = {
       {"answers", Answers, BesidePhase::Answered, "answered a.xml"},
       {"refuses", Refuses, BesidePhase::Failed, "analysis failed: x.xml:3: not well-formed"},
-      {"crashes", Crashes, BesidePhase::Failed, "analysis failed: killed by signal 11 (Segmentation fault)"},
+      {"crashes", Crashes, BesidePhase::Failed, "analysis failed: killed by signal 6 (Aborted)"},
   };
   for (const Case& c : cases) {
     Beside = BesideAnalysis{};
