@@ -214,6 +214,8 @@ bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
     PlayingWay = false;
     const std::int64_t frame = std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames);
     JumpForward(frame, true, true);
+    // The player stands where the way put it; from here the keyboard plays.
+    Session.replaying = false;
     Barrage.paused = true;
     TightShown = true;
     return true;

@@ -1,0 +1,254 @@
+"""The analysis beside play in the real window, on a noiz2sa barrage the exact method settles
+in a moment. Its line reads the command line's verdict and measures; W replays the way
+through from frame 0, each frame the field a capture of --witness's log at that frame shows;
+T stops, paused, a second before the set closes on the way at the clearance radius, the
+field that of a capture of --witness-at clearance's log, the closing point marked. Quitting
+ends and reaps the analysis's child whether it answered or still runs, and a file that does
+not load starts none."""
+
+import ctypes
+import json
+import os
+import shutil
+import subprocess
+import threading
+import unittest
+
+import checks
+from checks import WHITE
+from harness import SHEET, WAIT, Program, Session, end_with_escape, wait_for
+from screen_text import TextReader
+from test_barrage_window import ERROR_BAND, ERROR_RED
+
+BARRAGE = "/usr/share/games/noiz2sa/boss/[Progear]_round_5_middle_boss_rockets.xml"
+HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
+# A shot aimed at the player every 6 frames: its analysis searches for seconds, not a moment.
+AIMED = (HEADER + '<action label="top"><repeat><times>100000</times><action>\n'
+         '<fire><direction type="aim">0</direction><speed>4</speed><bullet/></fire>\n'
+         '<wait>6</wait></action></repeat></action>\n</bulletml>\n')
+BROKEN = HEADER + '<action label="top">\n<fire><bullet/></fire\n</bulletml>\n'
+
+# "frame " from x 448 on the player's status row, then the number; the pause word after the FPS figure.
+FRAME_X, FRAME_Y = 448 + 6 * 8, 420
+PAUSED_X, PAUSED_Y = 497, 20
+# The analysis's line and the longest it is drawn (60 single-byte cells).
+LINE_X, LINE_Y, LINE_CELLS = 80, 40, 60
+# Rows compared with a capture: the field, without the status text above and below it.
+FIELD_TOP, FIELD_BOTTOM = 60, 416
+MARK = 0xFFD000  # T's box and cross
+WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
+
+
+def child_processes(pid):
+    """{pid: (state, start time)} of every process whose parent is `pid`."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid:
+            found[int(name)] = (fields[0], fields[19])
+    return found
+
+
+def still_there(pid, start):
+    """The state of that very process (not a later one given its pid), or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return fields[0] if fields[19] == start else None
+
+
+class ChildWatch:
+    """Every child the program has had, looked for every few milliseconds from its start."""
+
+    def __init__(self, pid):
+        self.pid, self.seen, self._stop = pid, {}, threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.wait(0.005):
+            for child, state in child_processes(self.pid).items():
+                self.seen.setdefault(child, state)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+
+def become_subreaper():
+    # A child the program leaves behind when it ends then comes to this process rather than
+    # to init, which would reap it unseen: it stays to be found, as a zombie at least.
+    PR_SET_CHILD_SUBREAPER = 36
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "cannot become a child subreaper")
+
+
+def field_differences(window, captured, masked=frozenset()):
+    """(x, y, window's, capture's) of each field pixel outside `masked` where the two differ."""
+    return [(i % 640, i // 640, hex(window[i]), hex(captured[i])) for i in range(FIELD_TOP * 640, FIELD_BOTTOM * 640)
+            if window[i] != captured[i] and i not in masked]
+
+
+@unittest.skipUnless(os.path.exists(BARRAGE), "noiz2sa-data is not installed (scripts/install-deps.sh --test)")
+class AnalysisBesidePlay(unittest.TestCase):
+    def launch(self, session, name, text=None):
+        """Starts a window on `name` in the session's folder (the barrage, or `text`), with
+        a watch on its children from the start."""
+        workdir = os.path.join(session.root, "analysis")
+        os.makedirs(workdir, exist_ok=True)
+        path = os.path.join(workdir, name)
+        if text is None:
+            shutil.copy(BARRAGE, path)
+        else:
+            with open(path, "w") as f:
+                f.write(text)
+        log_path = os.path.join(session.root, f"program-{len(session.programs)}.log")
+        with open(log_path, "wb") as log:
+            process = session._spawn([session.binary, "--sheet", os.path.join(session.assets, SHEET), name],
+                                     cwd=workdir, stdout=log)
+        watch = ChildWatch(process.pid)
+        self.addCleanup(watch.stop)
+        program = Program(session, process, workdir, log_path)
+        session.programs.append(program)
+        program.wait_window()
+        program.activate()
+        checks.wait_screenshot(program, checks.border_is_white, "the field's border")
+        return program, watch
+
+    def command_line(self, session, workdir, *args):
+        result = subprocess.run([session.binary, *args], cwd=workdir, env=session.env, capture_output=True,
+                                text=True, timeout=600)
+        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr}")
+        return result
+
+    def capture(self, session, workdir, frame, keys):
+        out = f"{keys}-{frame}.png"
+        self.command_line(session, workdir, "--sheet", os.path.join(session.assets, SHEET), "--capture", out,
+                          "--frames", str(frame), "--keys", keys, "rockets.xml")
+        with open(os.path.join(workdir, out), "rb") as f:
+            return checks.png_file_pixels(f.read())
+
+    def expected_line(self, session, answer):
+        """The line the window should draw for the command line's JSON answer, as the
+        program's own text drawing inks it: 16 rows of '#' and '.' over LINE_CELLS cells."""
+        clearance, hold = answer["clearance"], answer["hold"]
+        # The short form below holds for an answer whose measures are exact, the hold at the
+        # top of its range (60 frames, shown as "at least").
+        self.assertEqual((answer["verdict"], answer["method"]), ("dodgeable", "exact"), answer)
+        self.assertEqual((clearance["hitbox"], clearance["proven"]), (clearance["atMost"], True), clearance)
+        self.assertEqual((hold["frames"], hold["atMost"], hold["proven"]), (60, None, True), hold)
+        text = b"dodgeable \x81\x45 clearance %.1f px \x81\x45 hold \x81\x86 %d" % (clearance["hitbox"],
+                                                                                   hold["frames"])
+        rows = subprocess.run([os.environ["PATTERNBED_TEXT_CELLS"], text], env=session.env, capture_output=True,
+                              check=True, timeout=60).stdout.decode().splitlines()
+        return [row.ljust(LINE_CELLS * 8, ".") for row in rows]
+
+    @staticmethod
+    def line_ink(shot):
+        return ["".join("#" if shot.pixel(x, LINE_Y + row) == WHITE else "." for x in range(LINE_X, LINE_X + LINE_CELLS * 8))
+                for row in range(16)]
+
+    def frame_shown(self, shot):
+        value = self.reader.number(shot, FRAME_X, FRAME_Y, 8)
+        return None if value is None else int(value)
+
+    def wait_answer(self, program, line):
+        return checks.wait_screenshot(program, lambda shot: self.line_ink(shot) == line, "the analysis's answer line")
+
+    def test_w_replays_the_way_and_t_shows_the_tightest_moment_as_captures_of_the_witnesses(self):
+        with Session() as session:
+            self.reader = TextReader(session, "0123456789.-FPSAUED")
+            program, _watch = self.launch(session, "rockets.xml")
+            workdir = program.workdir
+            self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness", "way.txt",
+                              "--json", "answer.json")
+            self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness-at", "clearance",
+                              "--witness", "clearance.txt")
+            with open(os.path.join(workdir, "answer.json")) as f:
+                answer = json.load(f)
+            self.wait_answer(program, self.expected_line(session, answer))
+
+            with self.subTest("W"):
+                program.press("w")
+                # The frame counter read from the very screenshot whose field is compared.
+                shown = []
+                for target in WAY_FRAMES:
+                    shot = checks.wait_screenshot(program, lambda s: (self.frame_shown(s) or 0) >= target,
+                                                  f"the way's frame {target}")
+                    shown.append((self.frame_shown(shot), shot.pixels))
+                for frame, pixels in shown:
+                    differences = field_differences(pixels, self.capture(session, workdir, frame, "way.txt"))
+                    self.assertEqual(differences[:10], [], f"frame {frame} of the way: {len(differences)} field "
+                                                           "pixels differ from its capture")
+                print(f"the way's frames {[frame for frame, _ in shown]} are their captures'")
+
+            with self.subTest("T"):
+                program.press("t")
+                checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) == "PAUSED",
+                                       "T to pause")
+                shot = checks.wait_paused(program, None, "the tightest moment to hold",
+                                          view=lambda s: s.pixels[FIELD_TOP * 640:FIELD_BOTTOM * 640])
+                closes = answer["clearance"]["closes"]
+                frame = closes["frame"] - 60
+                self.assertEqual(self.frame_shown(shot), frame, "a second before the set closes")
+                x, y = closes["x"], closes["y"]
+                cross = [(x + d, y) for d in range(-6, 7)] + [(x, y + d) for d in range(-6, 7)]
+                self.assertEqual([p for p in cross if shot.pixel(*p) != MARK], [],
+                                 f"the cross marks where the set closes, ({x}, {y})")
+                marks = frozenset(i for i, value in enumerate(shot.pixels) if value == MARK)
+                differences = field_differences(shot.pixels, self.capture(session, workdir, frame, "clearance.txt"),
+                                                marks)
+                self.assertEqual(differences[:10], [], f"frame {frame} on the way at the clearance radius: "
+                                                       f"{len(differences)} field pixels differ from its capture")
+                print(f"T: frame {frame}, {len(marks)} mark pixels")
+            self.assertEqual(end_with_escape(program), 0, program.log())
+
+    def test_quitting_ends_and_reaps_the_analysis_answered_or_running(self):
+        become_subreaper()
+        with Session() as session:
+            for phase, name, text in (("answered", "rockets.xml", None), ("running", "aimed.xml", AIMED)):
+                with self.subTest(phase):
+                    program, watch = self.launch(session, name, text)
+                    if phase == "answered":
+                        self.command_line(session, program.workdir, "--analyze", name, "--json", "answer.json")
+                        with open(os.path.join(program.workdir, "answer.json")) as f:
+                            self.wait_answer(program, self.expected_line(session, json.load(f)))
+                        # The answer is read once the child has ended, so it has been reaped by now.
+                        self.assertEqual(child_processes(program.pid), {}, "no child once the answer shows")
+                        self.assertNotEqual(watch.seen, {}, "an analysis ran in a child")
+                    else:
+                        running = wait_for(lambda: {pid: state for pid, state in child_processes(program.pid).items()
+                                                    if state[0] != "Z"}, message="the analysis's child")
+                        watch.seen.update(running)
+                    children = dict(watch.seen)
+                    self.assertEqual(end_with_escape(program), 0, program.log())
+                    left = {pid: still_there(pid, start) for pid, (_state, start) in children.items()}
+                    left = {pid: state for pid, state in left.items() if state is not None}
+                    for pid in left:
+                        os.waitpid(pid, os.WNOHANG)  # left to this process: reaped here, the failure noted
+                    self.assertEqual(left, {}, f"children {sorted(children)} of the program remain after it ended")
+
+    def test_a_file_that_does_not_load_starts_no_analysis(self):
+        with Session() as session:
+            program, watch = self.launch(session, "broken.xml", BROKEN)
+            checks.wait_screenshot(program, lambda s: checks.count_colours(s, {ERROR_RED}, ERROR_BAND) > 20,
+                                   "the error line")
+            # Three seconds of the window's frames with the watch looking: no child starts.
+            with program.frame_watch() as frames:
+                wait_for(lambda: frames.count() >= 180, WAIT, "180 frames")
+            shot = program.screenshot()
+            self.assertGreater(checks.count_colours(shot, {ERROR_RED}, ERROR_BAND), 20, "the error line stays")
+            self.assertEqual(watch.seen, {}, "no analysis child")
+            self.assertEqual(end_with_escape(program), 0, program.log())
+
+
+if __name__ == "__main__":
+    unittest.main()
