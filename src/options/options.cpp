@@ -67,7 +67,8 @@ const char* const UsageText =
     "                        the log's keys)\n"
     "  --no-analysis         a barrage window (or the spirals with --player): run no analysis\n"
     "                        beside play (by default one runs in a child process whenever\n"
-    "                        the pattern or a setting changes, its answer under the status)\n"
+    "                        the pattern or a setting changes, its answer under the status;\n"
+    "                        a capture runs none unless --overlay)\n"
     "  --overlay             with --capture: draw the analysis's safe region under the\n"
     "                        bullets, as V does in the window\n"
     "  -h, --help            show this help and exit\n"
@@ -278,9 +279,12 @@ struct Parser {
       return Fail("--from starts a barrage window (or the spirals with --player) at a frame (a capture takes --frames)");
     }
     const bool played = !o.patternPath.empty() || o.player;
-    if (o.noAnalysis && (o.analyze || capture || !played)) {
+    // A capture runs no analysis without --overlay, so there --no-analysis changes nothing:
+    // a window and the capture compared with it can be given the same arguments.
+    if (o.noAnalysis && (o.analyze || !played)) {
       return Fail("--no-analysis turns off the analysis beside play in a barrage window (or the spirals with --player)");
     }
+    if (o.noAnalysis && o.overlay) return Fail("--overlay draws the analysis's safe region; --no-analysis runs none");
     if (o.overlay && (!capture || !played)) {
       return Fail("--overlay draws the safe region in a capture of a barrage (or the spirals with --player)");
     }

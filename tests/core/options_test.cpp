@@ -51,6 +51,19 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(p.options.patternPath, "-odd.xml");
   EXPECT_EQ(p.options.patternPaths, std::vector<std::string>{"-odd.xml"});
 
+  // The analysis beside play: off in a window, drawn over a capture; --no-analysis is
+  // allowed with a capture, which runs none anyway.
+  p = Parse({"--no-analysis", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_TRUE(p.options.noAnalysis);
+  EXPECT_FALSE(p.options.overlay);
+  p = Parse({"--player", "--capture", "o.png", "--frames", "9", "--overlay"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_TRUE(p.options.overlay);
+  EXPECT_FALSE(p.options.noAnalysis);
+  EXPECT_TRUE(SpiralSetupFrom(p.options).overlay);
+  EXPECT_EQ(Parse({"--no-analysis", "--capture", "o.png", "--frames", "9", "a.xml"}).verdict, OptionsVerdict::Run);
+
   // A library: several files or folders, kept in the order named; the first is patternPath.
   p = Parse({"b.xml", "--rank", "1", "lib/", "a.xml"});
   ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
@@ -234,6 +247,12 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--from", "9"}, "--from starts a barrage window"},
       {{"--from", "9", "--capture", "o.png", "--frames", "9", "a.xml"}, "a capture takes --frames"},
       {{"--from", "9", "--analyze", "a.xml"}, "--from starts a barrage window"},
+      {{"--no-analysis"}, "--no-analysis turns off the analysis beside play"},
+      {{"--no-analysis", "--analyze", "a.xml"}, "--no-analysis turns off the analysis beside play"},
+      {{"--no-analysis=1", "a.xml"}, "--no-analysis takes no value"},
+      {{"--overlay", "a.xml"}, "--overlay draws the safe region in a capture"},
+      {{"--overlay", "--capture", "o.png", "--frames", "9"}, "--overlay draws the safe region in a capture"},
+      {{"--overlay", "--no-analysis", "--capture", "o.png", "--frames", "9", "a.xml"}, "--no-analysis runs none"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = Parse(c.words);

@@ -102,7 +102,8 @@ class CaptureMatchesWindow(unittest.TestCase):
     def test_barrage_window_frame_is_exactly_one_captured_frame_outside_the_fps_line(self):
         if not os.path.isfile(BARRAGE):
             self.skipTest("noiz2sa-data is not installed (scripts/install-deps.sh --test)")
-        self.match_window_frame(["--seed", "5", BARRAGE])
+        # The analysis's line would show in the window alone: a capture draws it only with --overlay.
+        self.match_window_frame(["--no-analysis", "--seed", "5", BARRAGE])
 
 
 if __name__ == "__main__":

@@ -48,7 +48,9 @@ class RecordedSession(unittest.TestCase):
         log_path = os.path.join(session.root, f"program-{len(session.programs)}.log")
         sheet = os.path.join(session.assets, SHEET)
         with open(log_path, "wb") as log:
-            process = session._spawn([session.binary, "--sheet", sheet, *args, "aimed.xml"], cwd=workdir, stdout=log)
+            # Compared with captures, which draw no analysis's line without --overlay.
+            process = session._spawn([session.binary, "--sheet", sheet, "--no-analysis", *args, "aimed.xml"], cwd=workdir,
+                                     stdout=log)
         program = Program(session, process, workdir, log_path)
         session.programs.append(program)
         program.wait_window()
