@@ -177,6 +177,9 @@ void StartOverReplaying(const std::string& log) {
   Session.replay.log = &Session.replayLog;
   Session.replayFrame = 0;
   RestartBarrage();
+  // Counted since start-up, which this is now: a fresh window's counts.
+  Barrage.player.hits = 0;
+  Barrage.player.grazes = 0;
   Barrage.playedFrames = 0;
   Barrage.shownFrame = 0;
   Barrage.paused = false;

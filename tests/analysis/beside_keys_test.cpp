@@ -50,7 +50,7 @@ constexpr int KeyRightArrow = 0xCD;
 
 // What a frame shows and what the next depends on.
 struct Moment {
-  std::int64_t shown, frame, hits;
+  std::int64_t shown, frame, hits, grazes;
   int x, y;
   bool paused;
   std::vector<double> bullets;
@@ -59,7 +59,7 @@ struct Moment {
 };
 
 Moment Now() {
-  Moment m{Barrage.playedFrames, Barrage.frame, Barrage.player.hits, Barrage.player.x, Barrage.player.y,
+  Moment m{Barrage.playedFrames, Barrage.frame, Barrage.player.hits, Barrage.player.grazes, Barrage.player.x, Barrage.player.y,
            Barrage.paused, {}, SnapshotFrame()};
   for (Task* t = ActiveList->next; t != ActiveList; t = t->next) {
     if (t->update != UpdateBarrageBullet) continue;
@@ -121,9 +121,12 @@ TEST_F(BesideKeysTest, WayKeyPlaysTheWitnessAsAFreshWindowWithItsKeyLogWould) {
   ASSERT_EQ(cli.method, Method::Search);
   const std::string witness = Write("way.keys", WitnessKeyLog(cli.inputs));
 
-  // A session 70 frames in, moved away from the start: then W, then 90 frames.
+  // A session 150 frames in, moved away from the start and hit standing still: then W, then
+  // 90 frames, which count from none again.
   StartWindow(path, true);
-  Hold({KeyRightArrow}, 70);
+  Hold({KeyRightArrow}, 10);
+  Hold({}, 140);
+  ASSERT_GT(Barrage.player.hits + Barrage.player.grazes, 0) << "the session before W counted something";
   Hold({KeyW}, 1);
   EXPECT_EQ(Barrage.playedFrames, 0);
   EXPECT_TRUE(Session.replaying);

@@ -1,13 +1,15 @@
 """The analysis beside play in the real window, on a noiz2sa barrage the exact method settles
 in a moment. Its line reads the command line's verdict and measures; W replays the way
-through from frame 0, each frame the field a capture of --witness's log at that frame shows;
-T stops, paused, a second before the set closes on the way at the clearance radius, the
-field that of a capture of --witness-at clearance's log, the closing point marked. Quitting
-ends and reaps the analysis's child whether it answered or still runs, and a file that does
-not load starts none."""
+through from frame 0, each frame (the safe region shown with V) what a capture of
+--witness's log with --overlay shows at that frame, all but the frame rate's figure; T stops,
+paused, a second before the set closes on the way at the clearance radius, the picture that
+of a capture of --witness-at clearance's log, the closing point marked; Space then
+plays on with the replay left, the player standing. Quitting ends and reaps the analysis's
+child whether it answered or still runs, and a file that does not load starts none."""
 
 import ctypes
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -19,6 +21,7 @@ from checks import WHITE
 from harness import SHEET, WAIT, Program, Session, end_with_escape, wait_for
 from screen_text import TextReader
 from test_barrage_window import ERROR_BAND, ERROR_RED
+from test_record import ring_box
 
 BARRAGE = "/usr/share/games/noiz2sa/boss/[Progear]_round_5_middle_boss_rockets.xml"
 HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
@@ -33,8 +36,8 @@ FRAME_X, FRAME_Y = 448 + 6 * 8, 420
 PAUSED_X, PAUSED_Y = 497, 20
 # The analysis's line and the longest it is drawn (60 single-byte cells).
 LINE_X, LINE_Y, LINE_CELLS = 80, 40, 60
-# Rows compared with a capture: the field, without the status text above and below it.
-FIELD_TOP, FIELD_BOTTOM = 60, 416
+# Rows compared: the whole frame; only the frame rate's cells (checks.FPS_LINE) are left out.
+FIELD_TOP, FIELD_BOTTOM = 0, 480
 MARK = 0xFFD000  # T's box and cross
 WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
 
@@ -92,16 +95,18 @@ def become_subreaper():
 
 
 def field_differences(window, captured, masked=frozenset()):
-    """(x, y, window's, capture's) of each field pixel outside `masked` where the two differ."""
+    """(x, y, window's, capture's) of each pixel outside `masked` and the FPS figure's cells
+    where the two differ."""
+    x0, y0, x1, y1 = checks.FPS_LINE
     return [(i % 640, i // 640, hex(window[i]), hex(captured[i])) for i in range(FIELD_TOP * 640, FIELD_BOTTOM * 640)
-            if window[i] != captured[i] and i not in masked]
+            if window[i] != captured[i] and i not in masked and not (x0 <= i % 640 < x1 and y0 <= i // 640 < y1)]
 
 
 @unittest.skipUnless(os.path.exists(BARRAGE), "noiz2sa-data is not installed (scripts/install-deps.sh --test)")
 class AnalysisBesidePlay(unittest.TestCase):
-    def launch(self, session, name, text=None):
-        """Starts a window on `name` in the session's folder (the barrage, or `text`), with
-        a watch on its children from the start."""
+    def launch(self, session, name, text=None, watch=False):
+        """Starts a window on `name` in the session's folder (the barrage, or `text`); with
+        `watch`, its children are watched for from the start."""
         workdir = os.path.join(session.root, "analysis")
         os.makedirs(workdir, exist_ok=True)
         path = os.path.join(workdir, name)
@@ -114,8 +119,9 @@ class AnalysisBesidePlay(unittest.TestCase):
         with open(log_path, "wb") as log:
             process = session._spawn([session.binary, "--sheet", os.path.join(session.assets, SHEET), name],
                                      cwd=workdir, stdout=log)
-        watch = ChildWatch(process.pid)
-        self.addCleanup(watch.stop)
+        if watch:
+            watch = ChildWatch(process.pid)
+            self.addCleanup(watch.stop)
         program = Program(session, process, workdir, log_path)
         session.programs.append(program)
         program.wait_window()
@@ -130,9 +136,11 @@ class AnalysisBesidePlay(unittest.TestCase):
         return result
 
     def capture(self, session, workdir, frame, keys):
+        """Frame `frame` of the log, with the analysis's line and safe region drawn, as the
+        window shows them with V pressed."""
         out = f"{keys}-{frame}.png"
         self.command_line(session, workdir, "--sheet", os.path.join(session.assets, SHEET), "--capture", out,
-                          "--frames", str(frame), "--keys", keys, "rockets.xml")
+                          "--frames", str(frame), "--keys", keys, "--overlay", "rockets.xml")
         with open(os.path.join(workdir, out), "rb") as f:
             return checks.png_file_pixels(f.read())
 
@@ -153,8 +161,8 @@ class AnalysisBesidePlay(unittest.TestCase):
 
     @staticmethod
     def line_ink(shot):
-        return ["".join("#" if shot.pixel(x, LINE_Y + row) == WHITE else "." for x in range(LINE_X, LINE_X + LINE_CELLS * 8))
-                for row in range(16)]
+        columns = range(LINE_X, LINE_X + LINE_CELLS * 8)
+        return ["".join("#" if shot.pixel(x, LINE_Y + row) == WHITE else "." for x in columns) for row in range(16)]
 
     def frame_shown(self, shot):
         value = self.reader.number(shot, FRAME_X, FRAME_Y, 8)
@@ -166,7 +174,7 @@ class AnalysisBesidePlay(unittest.TestCase):
     def test_w_replays_the_way_and_t_shows_the_tightest_moment_as_captures_of_the_witnesses(self):
         with Session() as session:
             self.reader = TextReader(session, "0123456789.-FPSAUED")
-            program, _watch = self.launch(session, "rockets.xml")
+            program, _ = self.launch(session, "rockets.xml")
             workdir = program.workdir
             self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness", "way.txt",
                               "--json", "answer.json")
@@ -177,6 +185,8 @@ class AnalysisBesidePlay(unittest.TestCase):
             self.wait_answer(program, self.expected_line(session, answer))
 
             with self.subTest("W"):
+                # V first: the safe region under the bullets, as --overlay draws it in a capture.
+                program.press("v")
                 program.press("w")
                 # The frame counter read from the very screenshot whose field is compared.
                 shown = []
@@ -186,20 +196,22 @@ class AnalysisBesidePlay(unittest.TestCase):
                     shown.append((self.frame_shown(shot), shot.pixels))
                 for frame, pixels in shown:
                     differences = field_differences(pixels, self.capture(session, workdir, frame, "way.txt"))
-                    self.assertEqual(differences[:10], [], f"frame {frame} of the way: {len(differences)} field "
+                    self.assertEqual(differences[:10], [], f"frame {frame} of the way: {len(differences)} "
                                                            "pixels differ from its capture")
                 print(f"the way's frames {[frame for frame, _ in shown]} are their captures'")
 
             with self.subTest("T"):
                 program.press("t")
-                checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) == "PAUSED",
-                                       "T to pause")
-                shot = checks.wait_paused(program, None, "the tightest moment to hold",
-                                          view=lambda s: s.pixels[FIELD_TOP * 640:FIELD_BOTTOM * 640])
+                shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) ==
+                                              "PAUSED", "T to pause")
+                program.wait_frames(3)
+                self.assertEqual(field_differences(program.screenshot().pixels, shot.pixels)[:10], [],
+                                 "the picture holds while paused")
                 closes = answer["clearance"]["closes"]
                 frame = closes["frame"] - 60
                 self.assertEqual(self.frame_shown(shot), frame, "a second before the set closes")
-                x, y = closes["x"], closes["y"]
+                # The cross stands on the closing point, rounded as the program rounds a centre.
+                x, y = (int(math.floor(closes[axis] + 0.5)) for axis in ("x", "y"))
                 cross = [(x + d, y) for d in range(-6, 7)] + [(x, y + d) for d in range(-6, 7)]
                 self.assertEqual([p for p in cross if shot.pixel(*p) != MARK], [],
                                  f"the cross marks where the set closes, ({x}, {y})")
@@ -207,8 +219,21 @@ class AnalysisBesidePlay(unittest.TestCase):
                 differences = field_differences(shot.pixels, self.capture(session, workdir, frame, "clearance.txt"),
                                                 marks)
                 self.assertEqual(differences[:10], [], f"frame {frame} on the way at the clearance radius: "
-                                                       f"{len(differences)} field pixels differ from its capture")
+                                                       f"{len(differences)} pixels differ from its capture")
                 print(f"T: frame {frame}, {len(marks)} mark pixels")
+
+                # T leaves the replay: resumed with nothing held, the player stands where the way left
+                # it, though the way itself moves on within the second after.
+                with open(os.path.join(workdir, "clearance.txt")) as f:
+                    moves = [line for line in f
+                             if not line.startswith("#") and frame < int(line.split()[0]) <= frame + 60]
+                self.assertNotEqual(moves, [], "the way moves in the second after T")
+                paused_at = ring_box(shot)
+                program.press("space")
+                program.wait_frames(60)
+                later = checks.wait_screenshot(program, ring_box, "the player's ring after playing on")
+                self.assertGreaterEqual(self.frame_shown(later) or 0, frame + 60, "Space plays on after T")
+                self.assertEqual(ring_box(later), paused_at, "the player stands after T and Space")
             self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_quitting_ends_and_reaps_the_analysis_answered_or_running(self):
@@ -216,7 +241,7 @@ class AnalysisBesidePlay(unittest.TestCase):
         with Session() as session:
             for phase, name, text in (("answered", "rockets.xml", None), ("running", "aimed.xml", AIMED)):
                 with self.subTest(phase):
-                    program, watch = self.launch(session, name, text)
+                    program, watch = self.launch(session, name, text, watch=True)
                     if phase == "answered":
                         self.command_line(session, program.workdir, "--analyze", name, "--json", "answer.json")
                         with open(os.path.join(program.workdir, "answer.json")) as f:
@@ -233,12 +258,15 @@ class AnalysisBesidePlay(unittest.TestCase):
                     left = {pid: still_there(pid, start) for pid, (_state, start) in children.items()}
                     left = {pid: state for pid, state in left.items() if state is not None}
                     for pid in left:
-                        os.waitpid(pid, os.WNOHANG)  # left to this process: reaped here, the failure noted
+                        try:
+                            os.waitpid(pid, os.WNOHANG)  # left to this process: reaped here, the failure noted
+                        except ChildProcessError:
+                            pass
                     self.assertEqual(left, {}, f"children {sorted(children)} of the program remain after it ended")
 
     def test_a_file_that_does_not_load_starts_no_analysis(self):
         with Session() as session:
-            program, watch = self.launch(session, "broken.xml", BROKEN)
+            program, watch = self.launch(session, "broken.xml", BROKEN, watch=True)
             checks.wait_screenshot(program, lambda s: checks.count_colours(s, {ERROR_RED}, ERROR_BAND) > 20,
                                    "the error line")
             # Three seconds of the window's frames with the watch looking: no child starts.
