@@ -10,6 +10,7 @@
 #include "capture/capture.h"
 #include "keylog/key_session.h"
 #include "options/options.h"
+#include "platform/platform.h"
 #include "spirals/program.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +34,15 @@ int main(int argc, char** argv) {
   if (!StartKeySession(options.keysPath, options.recordPath, {options.patternPath, sheet}, error)) {
     std::fprintf(stderr, "patternbed: %s\n", error.c_str());
     return UsageExitCode;
+  }
+  // The window's size and the pad mappings, refused before any window opens.
+  SelectWindowScale(options.scale);
+  if (!options.padMapPath.empty()) {
+    char reason[512];
+    if (LoadPadMappings(options.padMapPath.c_str(), reason, sizeof reason) != 0) {
+      std::fprintf(stderr, "patternbed: %s\n", reason);
+      return UsageExitCode;
+    }
   }
   const int status = options.patternPath.empty() ? RunProgram(SpiralSetupFrom(options)) : RunBarrageProgram(options);
   // However the loop ended (Escape, a closed window, Ctrl+C, SIGTERM), the session is written.

@@ -71,6 +71,10 @@ const char* const UsageText =
     "                        a capture runs none unless --overlay)\n"
     "  --overlay             with --capture: draw the analysis's safe region under the\n"
     "                        bullets, as V does in the window\n"
+    "  --scale N             the window N times larger, 1 to 4 (default 1), each pixel an\n"
+    "                        N x N block; Alt+Enter or F11 toggles full screen\n"
+    "  --pad-map FILE        game-controller mappings to add, lines in SDL's mapping form\n"
+    "                        (GUID,NAME,a:b0,...), for pads SDL does not know\n"
     "  -h, --help            show this help and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
@@ -95,7 +99,11 @@ const char* const UsageText =
     "                        the way at the clearance radius, paused, its last region marked\n"
     "  V                     barrage, --player: show or hide the safe region (the search:\n"
     "                        the way's next second) under the bullets\n"
+    "  Alt+Enter / F11       full screen and back: the largest whole scale that fits\n"
     "  Esc                   quit\n"
+    "A game controller stands for keys: the d-pad and the left stick the arrows, A (south)\n"
+    "Shift, Start Space, B (east) ., X (west) Backspace, the shoulders [ and ], Y (north)\n"
+    "Tab, Back R; so key logs, replays and captures are the same from a pad as from keys.\n"
     "\n"
     "Exit status:\n"
     "  0                     a normal end; with --analyze: dodgeable\n"
@@ -249,6 +257,13 @@ struct Parser {
       }
       o.witnessAtClearance = value == "clearance";
       o.witnessAtHold = value == "hold";
+    } else if (name == "--scale") {
+      const std::optional<std::int64_t> scale = ParseInteger(value, 1, 4);
+      if (!scale) return Fail("invalid value '" + std::string(value) + "' for --scale (1 to 4)");
+      o.scale = static_cast<int>(*scale);
+    } else if (name == "--pad-map") {
+      if (value.empty()) return Fail("--pad-map needs a file name");
+      o.padMapPath = value;
     } else if (name == "--record") {
       if (value.empty()) return Fail("--record needs a file name");
       o.recordPath = value;
@@ -287,6 +302,9 @@ struct Parser {
     if (o.noAnalysis && o.overlay) return Fail("--overlay draws the analysis's safe region; --no-analysis runs none");
     if (o.overlay && (!capture || !played)) {
       return Fail("--overlay draws the safe region in a capture of a barrage (or the spirals with --player)");
+    }
+    if ((o.scale != 1 || !o.padMapPath.empty()) && (o.analyze || capture)) {
+      return Fail("--scale and --pad-map are the window's; a capture and an analysis open none");
     }
     if (o.analyze) return ConsistentAnalysis();
     if (o.budgetSeconds || !o.witnessPath.empty() || !o.jsonPath.empty() || !o.reportPath.empty()) {
@@ -351,7 +369,8 @@ bool Parser::ConsistentAnalysis() {
 bool TakesValue(std::string_view name) {
   for (const char* known : {"--sheet", "--angle-step", "--speed", "--seed", "--rank", "--speed-scale", "--capture",
                             "--frames", "--keys", "--record", "--hitbox", "--bullet-radius", "--budget", "--witness",
-                            "--witness-at", "--json", "--report", "--ranks", "--jobs", "--csv", "--from"}) {
+                            "--witness-at", "--json", "--report", "--ranks", "--jobs", "--csv", "--from", "--scale",
+                            "--pad-map"}) {
     if (name == known) return true;
   }
   return false;

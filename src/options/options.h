@@ -44,6 +44,8 @@ struct ProgramOptions {
   std::int64_t fromFrame = 0;  // --from: a barrage window starts at this frame; 0 at the first
   bool noAnalysis = false;     // --no-analysis: the window runs no analysis beside play
   bool overlay = false;        // --overlay: a capture draws the analysis's safe region, as V does
+  int scale = 1;               // --scale: the window is this many times larger (1 to 4)
+  std::string padMapPath;      // --pad-map: more game-controller mappings, in SDL's form
 
   // The player: always in a barrage, in the spirals only with --player; radii in pixels,
   // unset means the defaults (hitbox 2, bullets 4).

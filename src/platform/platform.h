@@ -20,6 +20,17 @@ int SelectWindowMode(bool windowed);
 // (false, a barrage window). Returns 0.
 int SelectSingleCopy(bool single);
 
+// Start-up, before StartPlatform: the window opens `scale` (1 to 4) times as large, each
+// frame pixel shown as a scale x scale block; the frame itself stays 640 x 480. Returns 0,
+// or -1 for a scale outside 1 to 4. Alt+Enter and F11 toggle full screen, where the frame
+// shows at the largest whole scale that fits, centred on black.
+int SelectWindowScale(int scale);
+
+// Start-up, before StartPlatform: game-controller mappings in SDL's mapping-string form,
+// added to those the backend knows. 0, or -1 with one line ("FILE:LINE: what is wrong",
+// or "FILE: reason") in `reason` (at most `size` bytes) for a file that cannot be used.
+int LoadPadMappings(const char* path, char* reason, int size);
+
 // Start-up: opens the 640 x 480 window titled "DxLib". 0 on success, -1 on failure (with
 // one line on standard error), including when the window is single-copy and another
 // single-copy window already runs for this user; that line gives its process id.
@@ -41,7 +52,8 @@ int PumpMessages();
 // Once per frame, first: fills the back buffer with black. Returns 0 (waits while inactive).
 int ClearScreen();
 
-// Once per frame: fills all 256 entries with exactly 0 or 1 by physical key position.
+// Once per frame: fills all 256 entries with exactly 0 or 1 by physical key position, and
+// sets the keys that a game controller's buttons and stick stand for (see the backend).
 // Returns 0 (waits while inactive).
 int ReadKeyStates(std::uint8_t keys[KeyStateCount]);
 

@@ -64,6 +64,14 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_TRUE(SpiralSetupFrom(p.options).overlay);
   EXPECT_EQ(Parse({"--no-analysis", "--capture", "o.png", "--frames", "9", "a.xml"}).verdict, OptionsVerdict::Run);
 
+  // The window's size and the pads' mappings.
+  p = Parse({"--scale", "3", "--pad-map=pads.txt", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.scale, 3);
+  EXPECT_EQ(p.options.padMapPath, "pads.txt");
+  EXPECT_EQ(Parse({}).options.scale, 1);
+  EXPECT_EQ(Parse({"--scale=4"}).options.scale, 4);
+
   // A library: several files or folders, kept in the order named; the first is patternPath.
   p = Parse({"b.xml", "--rank", "1", "lib/", "a.xml"});
   ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
@@ -248,6 +256,13 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--from", "9", "--capture", "o.png", "--frames", "9", "a.xml"}, "a capture takes --frames"},
       {{"--from", "9", "--analyze", "a.xml"}, "--from starts a barrage window"},
       {{"--no-analysis"}, "--no-analysis turns off the analysis beside play"},
+      {{"--scale", "0"}, "invalid value '0' for --scale (1 to 4)"},
+      {{"--scale", "5"}, "invalid value '5' for --scale (1 to 4)"},
+      {{"--scale", "2.5"}, "invalid value '2.5' for --scale"},
+      {{"--scale"}, "option '--scale' needs a value"},
+      {{"--pad-map="}, "--pad-map needs a file name"},
+      {{"--scale", "2", "--capture", "o.png", "--frames", "9"}, "--scale and --pad-map are the window's"},
+      {{"--pad-map", "p.txt", "--analyze", "a.xml"}, "--scale and --pad-map are the window's"},
       {{"--no-analysis", "--analyze", "a.xml"}, "--no-analysis turns off the analysis beside play"},
       {{"--no-analysis=1", "a.xml"}, "--no-analysis takes no value"},
       {{"--overlay", "a.xml"}, "--overlay draws the safe region in a capture"},

@@ -215,3 +215,60 @@ TEST_F(FrameCopyTest, ANewTargetIsWrittenWhole) {
 }
 
 }  // namespace
+
+namespace {
+// A scaled window's pixels inside a larger surface, as full screen has them: the frame `scale`
+// times as large from (left, top), garbage all round it.
+struct ScaledTarget {
+  int scale, left, top, width, height;
+  std::vector<ColorValue> pixels;
+  ScaledTarget(int s, int l, int t)
+      : scale(s), left(l), top(t), width(ScreenWidth * s + 2 * l), height(ScreenHeight * s + 2 * t),
+        pixels(static_cast<std::size_t>(width) * height, Garbage) {}
+  std::uint8_t* Origin() { return reinterpret_cast<std::uint8_t*>(pixels.data() + top * width + left); }
+  std::ptrdiff_t Pitch() const { return static_cast<std::ptrdiff_t>(width) * 4; }
+  ColorValue At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Each frame pixel is the scale x scale block under it, and nothing outside the picture moved.
+::testing::AssertionResult ScaledTargetHolds(const ScaledTarget& t, const std::vector<ColorValue>& picture) {
+  for (int y = 0; y < t.height; ++y) {
+    for (int x = 0; x < t.width; ++x) {
+      const int fx = (x - t.left) / t.scale;
+      const int fy = (y - t.top) / t.scale;
+      const bool inside = x >= t.left && y >= t.top && fx < ScreenWidth && fy < ScreenHeight;
+      const ColorValue want = inside ? picture[static_cast<std::size_t>(fy * ScreenWidth + fx)] : Garbage;
+      if (t.At(x, y) != want) {
+        return ::testing::AssertionFailure() << "scale " << t.scale << ": surface pixel (" << x << ", " << y
+                                             << ") is " << std::hex << t.At(x, y) << ", want " << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+}  // namespace
+
+TEST_F(FrameCopyTest, ScaledCopyMakesEachPixelABlockAndLeavesTheRestAlone) {
+  const Scene scene = MakeScene();
+  for (const int scale : {2, 3, 4}) {
+    ScaledTarget target(scale, 5, 3);
+    FrameCopyShadow shadow;
+    std::mt19937 random(static_cast<unsigned>(scale));
+    FillFrame(FrameBlack);
+    for (int draws : {60, 60, 4, 0, 30}) {
+      DrawScene(scene, random, draws);
+      const std::vector<ColorValue> drawn = Snapshot();
+      CopyFrameScaledAndClear(target.Origin(), target.Pitch(), scale, shadow);
+      ASSERT_TRUE(ScaledTargetHolds(target, drawn)) << draws << " draws";
+      ASSERT_TRUE(FrameIsBlackAndUnmarked()) << scale;
+    }
+  }
+  // A pixel drawn at (639, 479) is the bottom-right block, a block of 3 x 3 exactly.
+  ScaledTarget corner(3, 0, 0);
+  FrameCopyShadow shadow;
+  FillFrame(FrameBlack);
+  DrawLine(639, 479, 640, 479, Ink, 1);
+  CopyFrameScaledAndClear(corner.Origin(), corner.Pitch(), 3, shadow);
+  for (int y = 1434; y < 1440; ++y)
+    for (int x = 1914; x < 1920; ++x) EXPECT_EQ(corner.At(x, y), x >= 1917 && y >= 1437 ? Ink : FrameBlack) << x << "," << y;
+}

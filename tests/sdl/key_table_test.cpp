@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,4 +125,71 @@ TEST(KeyTable, KeyStatesAreExactlyZeroOrOne) {
   EXPECT_EQ(keys[0x1E], 1);
   EXPECT_EQ(keys[0x9D], 0);
 }
+}  // namespace
+
+#include "platform/sdl/pad_input.h"
+
+namespace {
+
+TEST(PadInput, ButtonsAndTheStickStandForTheirKeys) {
+  struct Case {
+    const char* name;
+    PadState pad;
+    std::vector<int> keys;  // set-1 codes held
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"d-pad up and left", [] { PadState p; p.up = p.left = true; return p; }(), {0xC8, 0xCB}},
+      {"d-pad down and right", [] { PadState p; p.down = p.right = true; return p; }(), {0xD0, 0xCD}},
+      // The stick: past the dead zone on an axis, that axis's arrow; inside, nothing.
+      {"stick just inside", [] { PadState p; p.stickX = 8000; p.stickY = -8000; return p; }(), {}},
+      {"stick just past, down-right", [] { PadState p; p.stickX = 8001; p.stickY = 8001; return p; }(), {0xCD, 0xD0}},
+      {"stick full left, a little up", [] { PadState p; p.stickX = -32768; p.stickY = -3000; return p; }(), {0xCB}},
+      {"focus", [] { PadState p; p.south = true; return p; }(), {0x2A}},
+      {"pause and step", [] { PadState p; p.start = p.east = true; return p; }(), {0x39, 0x34}},
+      {"rewind and slow", [] { PadState p; p.west = p.north = true; return p; }(), {0x0E, 0x0F}},
+      {"the jumps", [] { PadState p; p.leftShoulder = p.rightShoulder = true; return p; }(), {0x1A, 0x1B}},
+      {"restart", [] { PadState p; p.back = true; return p; }(), {0x13}},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t keys[KeyStateCount] = {};
+    keys[0x1E] = 1;  // A on the keyboard stays held
+    AddPadKeys(c.pad, keys);
+    std::vector<int> held;
+    for (int code = 0; code < KeyStateCount; ++code)
+      if (keys[code] != 0 && code != 0x1E) held.push_back(code);
+    std::vector<int> want = c.keys;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(held, want) << c.name;
+    EXPECT_EQ(keys[0x1E], 1) << c.name;
+  }
+}
+
+TEST(PadInput, MappingFilesAreCheckedLineByLine) {
+  const std::string guid = "030000005e0400008e02000010010000";
+  const std::string good = guid + ",Some Pad,a:b0,b:b1,platform:Linux,";
+  struct Case {
+    std::string text;
+    std::string says;  // empty: accepted
+  } cases[] = {
+      {good + "\n", ""},
+      {"# pads\n\n  " + good + "\r\n" + good, ""},
+      {"", "pads.txt: holds no mapping"},
+      {"# only a comment\n", "pads.txt: holds no mapping"},
+      {good + "\nnot a mapping\n", "pads.txt:2: a mapping starts with the pad's GUID"},
+      {"030000005e0400008e0200001001000,x,a:b0\n", "pads.txt:1: a mapping starts with the pad's GUID"},
+      {"030000005e0400008e02000010010zz0,x,a:b0\n", "pads.txt:1: a mapping starts with the pad's GUID"},
+      {guid + ",Pad only\n", "pads.txt:1: a mapping is GUID,NAME, then the buttons"},
+      {guid + ",Pad,nothing here\n", "pads.txt:1: a mapping names at least one button"},
+      {std::string(MaxPadMapBytes + 1, '#'), "pads.txt: larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const bool ok = CheckPadMapText("pads.txt", c.text, error);
+    EXPECT_EQ(ok, c.says.empty()) << c.text.substr(0, 60) << " said: " << error;
+    if (!c.says.empty()) {
+      EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+    }
+  }
+}
+
 }  // namespace

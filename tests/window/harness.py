@@ -308,10 +308,11 @@ class Program:
 class Session:
     """A private X display with a window manager; `with Session() as s:` tears it all down."""
 
-    def __init__(self, copy_sheet=True, window_manager=True, focus_new=True):
+    def __init__(self, copy_sheet=True, window_manager=True, focus_new=True, screen="1024x768x24"):
         self.copy_sheet = copy_sheet
         self.window_manager = window_manager
         self.focus_new = focus_new  # False: openbox maps new windows without the focus
+        self.screen = screen  # Xvfb's screen, WIDTHxHEIGHTxDEPTH: larger for a larger window
         self.binary = os.environ.get("PATTERNBED_BIN", "")
         self.assets = os.environ.get("PATTERNBED_ASSETS", "")
         self.children = []  # every process started, ended in reverse order
@@ -349,7 +350,7 @@ class Session:
 
     def _start_display(self):
         read_end, write_end = os.pipe()
-        server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+        server = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen,
                               "-nolisten", "tcp", "-noreset"], env=dict(os.environ), pass_fds=(write_end,))
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

@@ -35,6 +35,14 @@ int SelectSingleCopy(bool single) {
   return 0;
 }
 
+int SelectWindowScale(int scale) {
+  if (scale < 1 || scale > 4) return -1;
+  Headless.scale = scale;
+  return 0;
+}
+
+int LoadPadMappings(const char*, char*, int) { return 0; }
+
 int SelectWindowMode(bool windowed) {
   Note(HeadlessOp::SelectWindowMode);
   Headless.windowed = windowed;

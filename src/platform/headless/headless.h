@@ -39,6 +39,7 @@ struct HeadlessPlatform {
   bool started = false;
   bool windowed = false;
   bool singleCopy = true;  // what SelectSingleCopy recorded
+  int scale = 1;           // what SelectWindowScale recorded; the frame is drawn at 1 all the same
 };
 
 extern HeadlessPlatform Headless;

@@ -84,3 +84,65 @@ void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShad
   if (aligned) _mm_sfence();  // the streamed rows are in memory before the target is read
 #endif
 }
+
+namespace {
+// One chunk widened `scale` times into `scale` target rows, or black where it was not drawn;
+// says whether the target now holds black there.
+template <int Scale>
+bool CopyChunkScaled(std::uint8_t* target, std::ptrdiff_t pitch, ColorValue* source, bool drawn) {
+  ColorValue wide[FrameChunkPixels * Scale];
+  bool black = true;
+  if (!drawn) {
+    std::fill_n(wide, FrameChunkPixels * Scale, FrameBlack);
+  } else {
+    for (int i = 0; i < FrameChunkPixels; ++i) {
+      const ColorValue pixel = source[i];
+      black = black && pixel == FrameBlack;
+      for (int k = 0; k < Scale; ++k) wide[i * Scale + k] = pixel;
+    }
+    std::fill_n(source, FrameChunkPixels, FrameBlack);
+  }
+  for (int r = 0; r < Scale; ++r) std::memcpy(target + r * pitch, wide, sizeof wide);
+  return black;
+}
+
+template <int Scale>
+void CopyScaled(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow) {
+  constexpr std::size_t WideChunkBytes = ChunkBytes * Scale;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const std::uint64_t drawn = FrameDrawnChunks[y];
+    std::uint64_t black = shadow.blackChunks[y];
+    std::uint64_t pending = (drawn | ~black) & FrameEveryChunk;
+    std::uint8_t* rows = target + y * Scale * pitch;
+    ColorValue* source = FramePixels + y * ScreenWidth;
+    while (pending != 0) {
+      const int chunk = __builtin_ctzll(pending);
+      const std::uint64_t bit = std::uint64_t{1} << chunk;
+      pending &= pending - 1;
+      const bool nowBlack = CopyChunkScaled<Scale>(rows + chunk * WideChunkBytes, pitch,
+                                                   source + chunk * FrameChunkPixels, (drawn & bit) != 0);
+      black = nowBlack ? black | bit : black & ~bit;
+    }
+    shadow.blackChunks[y] = black;
+    FrameDrawnChunks[y] = 0;
+  }
+}
+}  // namespace
+
+void CopyFrameScaledAndClear(std::uint8_t* target, std::ptrdiff_t pitch, int scale, FrameCopyShadow& shadow) {
+  if (scale <= 1) {
+    CopyFrameAndClear(target, pitch, shadow);
+    return;
+  }
+  if (shadow.pixels != target || shadow.pitch != pitch * scale) {
+    // The shadow's pitch is the target's per frame row, so that a change of scale is a new target.
+    shadow = FrameCopyShadow{};
+    shadow.pixels = target;
+    shadow.pitch = pitch * scale;
+  }
+  switch (scale) {
+    case 2: CopyScaled<2>(target, pitch, shadow); break;
+    case 3: CopyScaled<3>(target, pitch, shadow); break;
+    default: CopyScaled<4>(target, pitch, shadow); break;
+  }
+}

@@ -22,3 +22,8 @@ struct FrameCopyShadow {
 // shadow last saw is written whole. On x86 the target's stores bypass the cache, as only
 // another process reads them.
 void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow);
+
+// The same copy at `scale` (1 to 4) times the size: each frame pixel becomes a scale x scale
+// block of the ScreenWidth * scale x ScreenHeight * scale pixels at target, rows pitch bytes
+// apart. The shadow works as above, per chunk of the frame.
+void CopyFrameScaledAndClear(std::uint8_t* target, std::ptrdiff_t pitch, int scale, FrameCopyShadow& shadow);

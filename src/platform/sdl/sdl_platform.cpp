@@ -4,9 +4,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/backend_hooks.h"
 #include "platform/offscreen/offscreen.h"
@@ -16,6 +22,8 @@
 #include "platform/sdl/frame_pacer.h"
 #include "platform/sdl/instance_lock.h"
 #include "platform/sdl/key_table.h"
+#include "platform/sdl/pad_input.h"
+#include "platform/sdl/sdl_test_hook.h"
 
 namespace {
 constexpr const char* WindowTitle = "DxLib";
@@ -29,8 +37,20 @@ constexpr const char* OffScreenDrivers[] = {"offscreen", "dummy", "evdev"};
 // How long after start-up the window is still moved to centre its frame.
 constexpr Uint64 FramePlacementMilliseconds = 3000;
 
+// Where the frame shows in the window surface: `scale` times as large, from (left, top).
+struct SurfaceLayout {
+  int width = 0, height = 0;  // the surface's size it was made for
+  int scale = 1;
+  int left = 0, top = 0;
+};
+
 struct SdlBackend {
-  bool windowed = true;  // recorded; the window is always a window, never full screen
+  bool windowed = true;  // recorded; the window starts as a window (Alt+Enter or F11: full screen)
+  int scale = 1;         // --scale: the window's size in frames
+  bool fullScreen = false;
+  std::string padMappings;  // --pad-map's text, checked, added once SDL is up
+  std::vector<SDL_GameController*> pads;
+  SurfaceLayout layout;
   bool singleCopy = true;  // this window keeps other single-copy windows out (the spirals)
   SDL_Window* window = nullptr;
   bool closed = false;                // the window was closed or a quit arrived; stays set
@@ -43,6 +63,63 @@ struct SdlBackend {
 };
 
 SdlBackend Backend;
+}  // namespace
+
+void (*BeforeKeyRead)() = nullptr;
+
+namespace {
+
+// The stick's and buttons' state of every pad plugged in, as keys.
+void AddPadsToKeys(std::uint8_t keys[KeyStateCount]) {
+  for (SDL_GameController* pad : Backend.pads) {
+    const auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+    PadState state;
+    state.up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    state.down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    state.left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+    state.right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    state.stickX = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    state.stickY = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    state.south = button(SDL_CONTROLLER_BUTTON_A);
+    state.east = button(SDL_CONTROLLER_BUTTON_B);
+    state.west = button(SDL_CONTROLLER_BUTTON_X);
+    state.north = button(SDL_CONTROLLER_BUTTON_Y);
+    state.leftShoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    state.rightShoulder = button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
+    state.back = button(SDL_CONTROLLER_BUTTON_BACK);
+    state.start = button(SDL_CONTROLLER_BUTTON_START);
+    AddPadKeys(state, keys);
+  }
+}
+
+// A pad plugged in (before start-up or while the window runs) is opened and read from then on.
+void OpenPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (pad == nullptr) return;
+  for (SDL_GameController* open : Backend.pads)
+    if (open == pad) return;  // SDL hands the same record out for a pad already open
+  Backend.pads.push_back(pad);
+}
+
+// A pad unplugged: closed; the keyboard (and any other pad) plays on.
+void ClosePad(SDL_JoystickID instance) {
+  for (std::size_t i = 0; i < Backend.pads.size(); ++i) {
+    SDL_Joystick* joystick = SDL_GameControllerGetJoystick(Backend.pads[i]);
+    if (joystick != nullptr && SDL_JoystickInstanceID(joystick) != instance) continue;
+    SDL_GameControllerClose(Backend.pads[i]);
+    Backend.pads.erase(Backend.pads.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+void ToggleFullScreen() {
+  Backend.fullScreen = !Backend.fullScreen;
+  SDL_SetWindowFullscreen(Backend.window, Backend.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  Backend.layout = SurfaceLayout{};
+  Backend.surfaceShadow = FrameCopyShadow{};
+}
+
 
 constexpr std::uint64_t NanosecondsPerSecond = 1000000000;
 
@@ -124,6 +201,19 @@ void HandleEvent(const SDL_Event& event) {
       if (event.key.keysym.scancode == SDL_SCANCODE_F4 && (event.key.keysym.mod & KMOD_ALT) != 0) {
         Backend.closed = true;
       }
+      // Alt+Enter and F11 toggle full screen; a key held down toggles once.
+      if (event.key.repeat == 0 && (event.key.keysym.scancode == SDL_SCANCODE_F11 ||
+                                    ((event.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                                      event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                                     (event.key.keysym.mod & KMOD_ALT) != 0))) {
+        ToggleFullScreen();
+      }
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      OpenPad(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      ClosePad(event.cdevice.which);
       break;
     default:
       break;
@@ -141,12 +231,27 @@ bool CopyFrameToSurface(SDL_Surface* surface) {
   const int width = surface->w < ScreenWidth ? surface->w : ScreenWidth;
   const int height = surface->h < ScreenHeight ? surface->h : ScreenHeight;
   if (width <= 0 || height <= 0) return false;
+  // A surface of a new size (the window made larger, full screen, back) is laid out anew:
+  // the largest whole scale that fits, centred, and black around it.
+  SurfaceLayout& layout = Backend.layout;
+  const bool fresh = layout.width != surface->w || layout.height != surface->h;
+  if (fresh) {
+    layout.width = surface->w;
+    layout.height = surface->h;
+    layout.scale = std::max(1, std::min({surface->w / ScreenWidth, surface->h / ScreenHeight, 4}));
+    layout.left = std::max(0, (surface->w - ScreenWidth * layout.scale) / 2);
+    layout.top = std::max(0, (surface->h - ScreenHeight * layout.scale) / 2);
+    Backend.surfaceShadow = FrameCopyShadow{};
+    if (layout.scale > 1 || layout.left > 0 || layout.top > 0) SDL_FillRect(surface, nullptr, 0);
+  }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const Uint32 format = surface->format->format;
   bool cleared = false;
-  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && width == ScreenWidth &&
-      height == ScreenHeight) {
-    CopyFrameAndClear(static_cast<std::uint8_t*>(surface->pixels), surface->pitch, Backend.surfaceShadow);
+  const bool fits = surface->w >= ScreenWidth * layout.scale && surface->h >= ScreenHeight * layout.scale;
+  if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && fits) {
+    std::uint8_t* origin = static_cast<std::uint8_t*>(surface->pixels) + layout.top * surface->pitch +
+                           layout.left * static_cast<int>(sizeof(ColorValue));
+    CopyFrameScaledAndClear(origin, surface->pitch, layout.scale, Backend.surfaceShadow);
     cleared = true;
   } else {
     Backend.surfaceShadow = FrameCopyShadow{};
@@ -180,12 +285,14 @@ void CentreWindowFrame() {
     return;
   }
   Backend.framePlacementDeadline = 0;
-  const int x = desktop.x + (desktop.w - (left + ScreenWidth + right)) / 2 + left;
-  const int y = desktop.y + (desktop.h - (top + ScreenHeight + bottom)) / 2 + top;
+  const int x = desktop.x + (desktop.w - (left + ScreenWidth * Backend.scale + right)) / 2 + left;
+  const int y = desktop.y + (desktop.h - (top + ScreenHeight * Backend.scale + bottom)) / 2 + top;
   SDL_SetWindowPosition(Backend.window, x, y);
 }
 
 void ShutDown() {
+  for (SDL_GameController* pad : Backend.pads) SDL_GameControllerClose(pad);
+  Backend.pads.clear();
   if (Backend.window != nullptr) {
     SDL_EnableScreenSaver();
     SDL_DestroyWindow(Backend.window);
@@ -208,6 +315,30 @@ void WaitWhileInactive() {
 
 int SelectWindowMode(bool windowed) {
   Backend.windowed = windowed;
+  return 0;
+}
+
+int SelectWindowScale(int scale) {
+  if (scale < 1 || scale > 4) return -1;
+  Backend.scale = scale;
+  return 0;
+}
+
+int LoadPadMappings(const char* path, char* reason, int size) {
+  const auto fail = [&](const std::string& why) {
+    std::snprintf(reason, static_cast<std::size_t>(size), "%s", why.c_str());
+    return -1;
+  };
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fail(std::string(path) + ": " + std::strerror(errno));
+  std::string text;
+  text.resize(MaxPadMapBytes + 1);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) return fail(std::string(path) + ": cannot be read (is it a folder?)");
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::string error;
+  if (!CheckPadMapText(path, text, error)) return fail(error);
+  Backend.padMappings = text;
   return 0;
 }
 
@@ -262,8 +393,21 @@ int StartPlatform() {
     ShutDown();
     return -1;
   }
-  Backend.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
-                                    ScreenHeight, SDL_WINDOW_SHOWN);
+  // Pads are a convenience: a machine whose SDL cannot read them still plays on the keyboard.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    if (!Backend.padMappings.empty() &&
+        SDL_GameControllerAddMappingsFromRW(
+            SDL_RWFromConstMem(Backend.padMappings.data(), static_cast<int>(Backend.padMappings.size())), 1) < 0) {
+      char cause[512];
+      std::snprintf(cause, sizeof cause, "SDL could not take the pad mappings (%s)", SDL_GetError());
+      ReportStartFailure(cause);
+      ShutDown();
+      return -1;
+    }
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
+  }
+  Backend.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    ScreenWidth * Backend.scale, ScreenHeight * Backend.scale, SDL_WINDOW_SHOWN);
   if (Backend.window == nullptr || SDL_GetWindowSurface(Backend.window) == nullptr) {
     char cause[512];
     std::snprintf(cause, sizeof cause, "the window could not be opened (%s)", SDL_GetError());
@@ -304,9 +448,11 @@ int ClearScreen() {
 int ReadKeyStates(std::uint8_t keys[KeyStateCount]) {
   if (OffscreenSelected()) return OffscreenReadKeys(keys);
   WaitWhileInactive();
+  if (BeforeKeyRead != nullptr) BeforeKeyRead();
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   TranslateKeyboardState(state, count, keys);
+  AddPadsToKeys(keys);
   return 0;
 }
 

@@ -1,0 +1,51 @@
+"""Measures the window's pace at the full pool when it is larger (a measurement to read, not a
+test): the spirals with their bullets slowed so that the pool fills, at --scale 3 and then in
+full screen, each traced for 10 s as measure_pacing.py traces the window.
+
+    PATTERNBED_BIN=build/patternbed PATTERNBED_ASSETS=assets python3 tests/window/measure_scale.py"""
+
+import os
+import sys
+import time
+
+from harness import Program, Session, end_with_escape, wait_for
+from measure_pacing import PERIOD_MS, percentile, sleep_returns
+
+TRACE_SECONDS = 10.0
+
+
+def report(name, returns):
+    intervals = [(b - a) * 1000 for a, b in zip(returns, returns[1:])]
+    if len(intervals) < 10:
+        print(f"{name}: too few sleeps traced ({len(returns)})")
+        return
+    rate = (len(returns) - 1) / (returns[-1] - returns[0])
+    deviations = [abs(i - PERIOD_MS) for i in intervals]
+    print(f"{name}: rate {rate:.3f} Hz over {len(intervals)} intervals; deviation median "
+          f"{percentile(deviations, 0.5):.3f} ms, p99 {percentile(deviations, 0.99):.3f} ms, max {max(deviations):.3f} ms")
+
+
+def main():
+    with Session(screen="2048x1536x24") as session:
+        sheet = os.path.join(session.assets, "gliv.png")
+        log_path = os.path.join(session.root, "program.log")
+        with open(log_path, "wb") as log:
+            process = session._spawn([session.binary, "--sheet", sheet, "--scale", "3", "--speed", "0.1"],
+                                     cwd=session.root, stdout=log)
+        program = Program(session, process, session.root, log_path)
+        session.programs.append(program)
+        program.wait_window()
+        program.activate()
+        # At 0.1 px a frame the arms stay on the field for over a minute: the pool fills in
+        # 10,000 / 2 frames, under 90 s.
+        time.sleep(90)  # the pool filling, not a wait for a condition a test checks
+        report("--scale 3, full pool", sleep_returns(program.pid, TRACE_SECONDS))
+        program.tap("F11")
+        wait_for(lambda: program.geometry()["width"] == 2048, message="full screen")
+        report("full screen (scale 3), full pool", sleep_returns(program.pid, TRACE_SECONDS))
+        code = end_with_escape(program)
+        return 0 if code == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
