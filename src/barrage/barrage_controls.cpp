@@ -70,9 +70,13 @@ void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char*
   // Right of the player's status line, which ends by cell 44 however large its counts.
   DrawFormattedText(448, 420, HudColor, "frame %lld", static_cast<long long>(frame));
   DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
-  DrawText(80, 440, place.empty() ? "A/Z rank  S/X speed  arrows move  Shift focus"
-                                  : "A/Z rank  S/X speed  arrows move  Shift focus  PgUp/PgDn file",
-           HudColor, 0);
+  // The analysis keys join the first help line when the analysis runs; both forms fit 70 cells.
+  const bool analysis = Beside.enabled && Beside.work != nullptr;
+  const char* help = place.empty() ? (analysis ? "A/Z rank  S/X speed  arrows move  Shift focus  W way  T tight  V safe"
+                                               : "A/Z rank  S/X speed  arrows move  Shift focus")
+                                   : (analysis ? "A/Z rank S/X speed arrows/Shift move PgUp/Dn file W way T tight V safe"
+                                               : "A/Z rank  S/X speed  arrows move  Shift focus  PgUp/PgDn file");
+  DrawText(80, 440, help, HudColor, 0);
   DrawText(80, 460, "R restart Space pause . step BkSp back [ ] 5s Tab slow Esc quit", HudColor, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "barrage/barrage_controls.h"
+#include "beside/beside_state.h"
 #include "bulletml/barrage_fixture.h"
 #include "keylog/key_log.h"
 #include "platform/raster/frame.h"
@@ -117,6 +118,37 @@ TEST_F(StatusLineTest, TheSettingsAndTheWordsKeepClearOfTheFigure) {
   }
   // The place of the words is wide enough for the longest of them.
   EXPECT_LE(497 + 16 * 8, ScreenWidth);
+}
+
+// A stand-in analysis routine: the help line only asks whether there is one.
+bool NoAnswer(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) { return false; }
+
+TEST_F(StatusLineTest, TheFirstHelpLineNamesTheAnalysisKeysWhenTheAnalysisRuns) {
+  struct Case {
+    const char* place;
+    bool analysis;
+    const char* help;
+  } cases[] = {
+      {"", false, "A/Z rank  S/X speed  arrows move  Shift focus"},
+      {"", true, "A/Z rank  S/X speed  arrows move  Shift focus  W way  T tight  V safe"},
+      {"2/9", false, "A/Z rank  S/X speed  arrows move  Shift focus  PgUp/PgDn file"},
+      {"2/9", true, "A/Z rank S/X speed arrows/Shift move PgUp/Dn file W way T tight V safe"},
+  };
+  Start(Write("spread.xml", Spread));
+  Frames(2);
+  for (const Case& c : cases) {
+    Beside = BesideAnalysis{};
+    Beside.work = c.analysis ? NoAnswer : nullptr;
+    FillFrame(FrameBlack);
+    DrawBarrageStatus(c.place, 1, "");
+    const std::vector<ColorValue> line = Region(0, 440, ScreenWidth, 456);
+    FillFrame(FrameBlack);
+    DrawText(80, 440, c.help, RgbColor(255, 255, 255), 0);
+    EXPECT_EQ(line, Region(0, 440, ScreenWidth, 456)) << "expected \"" << c.help << "\"";
+    // Within the window: 70 cells from x 80.
+    EXPECT_LE(80 + 8 * static_cast<int>(std::string(c.help).size()), ScreenWidth) << c.help;
+  }
+  Beside = BesideAnalysis{};
 }
 
 }  // namespace
