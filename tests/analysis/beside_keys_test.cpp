@@ -235,6 +235,16 @@ struct SpiralMoment {
   bool operator==(const SpiralMoment&) const = default;
 };
 
+// The spirals' analysis over their first 400 frames rather than 3,600: enough for W's 80, and
+// a tenth of the time (the sanitizers' build runs it some thirty times slower).
+constexpr std::int64_t SpiralFrames = 400;
+bool AnalyzeShortSpirals(const ProgramOptions& options, const BesideChannel& channel, BesideAnswer& answer,
+                         std::string& error) {
+  ProgramOptions shorter = options;
+  shorter.lastFrame = SpiralFrames;
+  return AnalyzeBesidePlay(shorter, channel, answer, error);
+}
+
 SpiralMoment PlaySpiralsWithAnalysis(const std::vector<std::vector<int>>& keys) {
   Headless.keyScript = [&keys](int n, std::uint8_t* state) {
     if (n >= static_cast<int>(keys.size())) {
@@ -250,7 +260,7 @@ SpiralMoment PlaySpiralsWithAnalysis(const std::vector<std::vector<int>>& keys) 
     for (int y = 20; y < 40; ++y)
       for (int x = 417; x < ScreenWidth; ++x) last.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
   };
-  Beside.work = AnalyzeBesidePlay;
+  Beside.work = AnalyzeShortSpirals;
   SpiralSetup setup;
   setup.player = true;
   setup.presenting = false;
@@ -264,6 +274,7 @@ SpiralMoment PlaySpiralsWithAnalysis(const std::vector<std::vector<int>>& keys) 
 TEST_F(BesideKeysTest, SpiralsWayKeyPlaysTheWitnessFromFrameOneToo) {
   ProgramOptions options;
   options.player = true;
+  options.lastFrame = SpiralFrames;
   const AnalysisAnswer cli = AnalyzePattern(options, AnalysisRequest{});
   ASSERT_EQ(cli.verdict, Verdict::Dodgeable);
   const std::string witness = Write("way.keys", WitnessKeyLog(cli.inputs));
