@@ -14,6 +14,7 @@
 #include "barrage/barrage_state.h"
 #include "barrage/barrage_tasks.h"
 #include "barrage/pattern_watch.h"
+#include "beside/beside_keys.h"
 #include "beside/beside_state.h"
 #include "beside/safe_overlay.h"
 #include "bulletml/loader.h"
@@ -171,11 +172,7 @@ void AskForRunningBarrage() {
 // what a fresh window with that log plays, frame for frame.
 void StartOverReplaying(const std::string& log) {
   std::string error;
-  if (!ParseKeyLog("the analysis's way", log, Session.replayLog, error)) return;
-  Session.replaying = true;
-  Session.replay = KeyReplay{};
-  Session.replay.log = &Session.replayLog;
-  Session.replayFrame = 0;
+  if (!ReplayLogText("the analysis's way", log, error)) return;
   RestartBarrage();
   // Counted since start-up, which this is now: a fresh window's counts.
   Barrage.player.hits = 0;
@@ -190,21 +187,15 @@ void StartOverReplaying(const std::string& log) {
 
 // W, T and V as they go down. True when the frame was shown already (T jumped, W started).
 bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
-  const int codes[3] = {KeyW, KeyT, KeyV};
-  bool down[3];
-  for (int i = 0; i < 3; ++i) {
-    down[i] = keys[codes[i]] != 0 && PreviousAnalysisKeys[i] == 0;
-    PreviousAnalysisKeys[i] = keys[codes[i]];
-  }
+  const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
   if (!Barrage.paused) TightShown = false;
   if (PlayingWay && !Session.replaying) PlayingWay = false;
-  if (down[2]) Beside.overlay = !Beside.overlay;
-  const bool answered = BesideAnswered() && SameAnalysisSettings(Beside.asked, RunningAnalysisOptions());
-  if (down[0]) {
+  const ProgramOptions running = RunningAnalysisOptions();
+  if (pressed.way) {
     if (PlayingWay) {
       Session.replaying = false;
       PlayingWay = false;
-    } else if (answered && !Beside.answer.wayLog.empty()) {
+    } else if (WayReady(running)) {
       StartOverReplaying(Beside.answer.wayLog);
       PlayingWay = true;
       TightShown = false;
@@ -212,7 +203,7 @@ bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
       return true;
     }
   }
-  if (down[1] && answered && Beside.answer.closesFrame != 0 && !Beside.answer.clearanceLog.empty()) {
+  if (pressed.tight && TightReady(running)) {
     StartOverReplaying(Beside.answer.clearanceLog);
     PlayingWay = false;
     const std::int64_t frame = std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames);

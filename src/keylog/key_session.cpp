@@ -2,6 +2,7 @@
 #include "keylog/key_session.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/imagefile/image_file.h"
 
@@ -86,6 +87,17 @@ int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves) {
   NextReplayedKeys(keys);
   for (int code = 0; code < KeyStateCount; ++code) keys[code] = keys[code] | kept[code];
   return 0;
+}
+
+bool ReplayLogText(const std::string& name, const std::string& text, std::string& error) {
+  KeyLog log;
+  if (!ParseKeyLog(name, text, log, error)) return false;
+  Session.replayLog = std::move(log);
+  Session.replaying = true;
+  Session.replay = KeyReplay{};
+  Session.replay.log = &Session.replayLog;
+  Session.replayFrame = 0;
+  return true;
 }
 
 void ShiftReplay(std::int64_t frames) {

@@ -44,6 +44,9 @@ int ReadSessionKeys(std::uint8_t keys[KeyStateCount]);
 // (taking over). `keyboardMoves` is true when the keyboard, not the log, holds Backspace,
 // [ or ]: only then does the replay follow a rewind or jump (ShiftReplay).
 int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves);
+// Replays a log given as text (`name` names it in errors) from its frame 1, as --keys does,
+// in place of any replay: the window's W and T. False, replaying nothing new, for a bad log.
+bool ReplayLogText(const std::string& name, const std::string& text, std::string& error);
 // Moves the replay's place by `frames` (negative: back), no-op without a replay.
 void ShiftReplay(std::int64_t frames);
 // The log's next frame's keys while replaying, all up otherwise: what a jump forward plays.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "beside/beside_keys.h"
 #include "beside/beside_state.h"
 #include "beside/safe_overlay.h"
 #include "bullets/bullet.h"
@@ -130,45 +131,33 @@ const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, PlaySpiralFrame};
 // holds: nothing has fired yet), replaying `log` as --keys would from the start.
 bool StartOverReplaying(const std::string& log) {
   const ProgramOptions analysed = Beside.asked;
-  std::string error;
-  if (!ParseKeyLog("the analysis's way", log, Session.replayLog, error)) return false;
   Practice.rewinding = false;
   RewindSpirals(0);
   AngleStep = *analysed.angleStep;
   BulletSpeed = *analysed.speed;
   StartSpiralPractice(Practice.presenting);
   DropRecordedFrames(0);
-  Session.replaying = true;
-  Session.replay = KeyReplay{};
-  Session.replay.log = &Session.replayLog;
-  Session.replayFrame = 0;
-  return true;
+  std::string error;
+  return ReplayLogText("the analysis's way", log, error);
 }
 
 // W, T and V as they go down. True when the frame was shown already.
 bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
-  const int codes[3] = {KeyW, KeyT, KeyV};
-  bool down[3];
-  for (int i = 0; i < 3; ++i) {
-    down[i] = keys[codes[i]] != 0 && PreviousAnalysisKeys[i] == 0;
-    PreviousAnalysisKeys[i] = keys[codes[i]];
-  }
+  const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
   if (PlayingWay && !Session.replaying) PlayingWay = false;
-  if (down[2]) Beside.overlay = !Beside.overlay;
-  const bool answered = BesideAnswered() && SameAnalysisSettings(Beside.asked, RunningAnalysisOptions());
-  if (down[0]) {
+  const ProgramOptions running = RunningAnalysisOptions();
+  if (pressed.way) {
     if (PlayingWay) {
       Session.replaying = false;
       PlayingWay = false;
-    } else if (answered && !Beside.answer.wayLog.empty() && StartOverReplaying(Beside.answer.wayLog)) {
+    } else if (WayReady(running) && StartOverReplaying(Beside.answer.wayLog)) {
       PlayingWay = true;
       Held = false;
       DrawShownSpirals();
       return true;
     }
   }
-  if (down[1] && answered && Beside.answer.closesFrame != 0 && !Beside.answer.clearanceLog.empty() &&
-      StartOverReplaying(Beside.answer.clearanceLog)) {
+  if (pressed.tight && TightReady(running) && StartOverReplaying(Beside.answer.clearanceLog)) {
     PlayingWay = false;
     JumpSpirals(std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames), true, true);
     // The player stands where the way put it; from here the keyboard plays.

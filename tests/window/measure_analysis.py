@@ -16,7 +16,7 @@ import threading
 import time
 
 from harness import Session, end_with_escape, wait_for
-from measure_pacing import PERIOD_MS, percentile, sleep_returns
+from measure_pacing import describe_intervals, sleep_returns
 
 PATTERN = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/games/noiz2sa/middle/mnway.xml"
 TRACE_SECONDS = 10.0
@@ -93,13 +93,7 @@ def main():
         wait_for(lambda: state["first_answer"] is not None, timeout=120, message="the first answer")
         state["stop"] = True
         watcher.join()
-        intervals = [(b - a) * 1000 for a, b in zip(returns, returns[1:])]
-        if len(intervals) > 10:
-            rate = (len(returns) - 1) / (returns[-1] - returns[0])
-            deviations = [abs(i - PERIOD_MS) for i in intervals]
-            print(f"rate {rate:.3f} Hz over {len(intervals)} intervals while {state['runs']} analyses ran; interval "
-                  f"min {min(intervals):.3f} ms, max {max(intervals):.3f} ms; deviation median "
-                  f"{percentile(deviations, 0.5):.3f} ms, p99 {percentile(deviations, 0.99):.3f} ms")
+        print(f"{describe_intervals(returns)}, while {state['runs']} analyses ran")
         print(f"first answer {state['first_answer']:.2f} s after launch (command line {cli_seconds:.2f} s)")
         print(f"window and child resident together at most {state['peak'] / 1024:.1f} MB")
         code = end_with_escape(program)

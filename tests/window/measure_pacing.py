@@ -50,6 +50,19 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
 
 
+def describe_intervals(returns):
+    """The rate and the intervals between the sleeps' returns in words, or why there are none."""
+    intervals = [(b - a) * 1000 for a, b in zip(returns, returns[1:])]
+    if len(intervals) <= 10:
+        return f"too few sleeps traced ({len(returns)})"
+    rate = (len(returns) - 1) / (returns[-1] - returns[0])
+    deviations = [abs(i - PERIOD_MS) for i in intervals]
+    return (f"rate {rate:.3f} Hz over {len(intervals)} intervals (strace attached); interval "
+            f"min {min(intervals):.3f} ms, max {max(intervals):.3f} ms; deviation from {PERIOD_MS:.3f} ms: "
+            f"median {percentile(deviations, 0.5):.3f} ms, p99 {percentile(deviations, 0.99):.3f} ms, "
+            f"max {max(deviations):.3f} ms")
+
+
 def main():
     with Session() as session:
         program = session.launch()
@@ -59,17 +72,7 @@ def main():
         running = cpu_share(program, SECONDS)
         print(f"initial pattern: {running:.2f}% of a core over {SECONDS:.0f} s")
 
-        returns = sleep_returns(program.pid, TRACE_SECONDS)
-        intervals = [(b - a) * 1000 for a, b in zip(returns, returns[1:])]
-        if len(intervals) > 10:
-            rate = (len(returns) - 1) / (returns[-1] - returns[0])
-            deviations = [abs(i - PERIOD_MS) for i in intervals]
-            print(f"rate {rate:.3f} Hz over {len(intervals)} intervals (strace attached); interval "
-                  f"min {min(intervals):.3f} ms, max {max(intervals):.3f} ms; deviation from {PERIOD_MS:.3f} ms: "
-                  f"median {percentile(deviations, 0.5):.3f} ms, p99 {percentile(deviations, 0.99):.3f} ms, "
-                  f"max {max(deviations):.3f} ms")
-        else:
-            print(f"too few sleeps traced ({len(returns)})")
+        print(describe_intervals(sleep_returns(program.pid, TRACE_SECONDS)))
 
         session.focus_other()
         wait_for(lambda: program.cpu_percent(1.0) < 5.0, message="the program to freeze")

@@ -10,23 +10,12 @@ import sys
 import time
 
 from harness import Program, Session, end_with_escape, wait_for
-from measure_pacing import PERIOD_MS, percentile, sleep_returns
+from measure_pacing import describe_intervals, sleep_returns
 
 TRACE_SECONDS = 10.0
 FILL = ("<?xml version=\"1.0\" ?>\n<bulletml>\n<action label=\"top\"><repeat><times>1000000</times><action>"
         "<repeat><times>40</times><action><fire><direction type=\"sequence\">9.1</direction><speed>0.3</speed>"
         "<bullet/></fire></action></repeat><wait>1</wait></action></repeat></action>\n</bulletml>\n")
-
-
-def report(name, returns):
-    intervals = [(b - a) * 1000 for a, b in zip(returns, returns[1:])]
-    if len(intervals) < 10:
-        print(f"{name}: too few sleeps traced ({len(returns)})")
-        return
-    rate = (len(returns) - 1) / (returns[-1] - returns[0])
-    deviations = [abs(i - PERIOD_MS) for i in intervals]
-    print(f"{name}: rate {rate:.3f} Hz over {len(intervals)} intervals; deviation median "
-          f"{percentile(deviations, 0.5):.3f} ms, p99 {percentile(deviations, 0.99):.3f} ms, max {max(deviations):.3f} ms")
 
 
 def main():
@@ -46,10 +35,10 @@ def main():
         # 40 shots a frame at 0.3 px a frame stay on the field for over 500 frames: the pool is
         # full from frame 250 on.
         time.sleep(10)  # the pool filling, not a wait for a condition a test checks
-        report("--scale 3, full pool", sleep_returns(program.pid, TRACE_SECONDS))
+        print("--scale 3, full pool:", describe_intervals(sleep_returns(program.pid, TRACE_SECONDS)))
         program.tap("F11")
         wait_for(lambda: program.geometry()["width"] == 2048, message="full screen")
-        report("full screen (scale 3), full pool", sleep_returns(program.pid, TRACE_SECONDS))
+        print("full screen (scale 3), full pool:", describe_intervals(sleep_returns(program.pid, TRACE_SECONDS)))
         code = end_with_escape(program)
         return 0 if code == 0 else 1
 
