@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -211,6 +212,26 @@ TEST_F(BesideKeysTest, ASaveDuringAnAnalysisCancelsItAndTheNewFilesAnswerShows) 
     Hold({}, 1);
   }
   EXPECT_EQ(BesideLine(), "again");
+}
+
+// An analysis that dies: a failed assertion in the child.
+bool Dies(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) { std::abort(); }
+
+TEST_F(BesideKeysTest, AnAnalysisThatCrashesCostsPlayNothingAndTheLineSaysSo) {
+  const std::string path = Write("fan.xml", Fan);
+  Beside.work = Dies;
+  Start(path);
+  Hold({}, 1);
+  for (int i = 0; i < 3000 && Beside.phase == BesidePhase::Running; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Hold({}, 1);
+  }
+  EXPECT_EQ(BesideLine(), "analysis failed: killed by signal 6 (Aborted)");
+  // Play goes on: 40 more frames, the player moved by the keys.
+  const std::int64_t frame = Barrage.frame;
+  Hold({KeyRightArrow}, 40);
+  EXPECT_EQ(Barrage.frame, frame + 40);
+  EXPECT_EQ(Barrage.player.x, PlayerStartX + 40 * 4);
 }
 
 TEST_F(BesideKeysTest, ABrokenFileRunsNoAnalysisAndItsErrorStays) {
