@@ -35,8 +35,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "patternbed: %s\n", error.c_str());
     return UsageExitCode;
   }
-  // The window's size and the pad mappings, refused before any window opens.
-  SelectWindowScale(options.scale);
+  // The window's size and the pad mappings, refused before any window opens. The built-in
+  // spirals keep their fixed window unless played (--player) or made larger (--scale).
+  const bool builtIn = options.patternPath.empty() && !options.player && options.scale == 1;
+  SelectWindowScale(options.scale, !builtIn);
   if (!options.padMapPath.empty()) {
     char reason[512];
     if (LoadPadMappings(options.padMapPath.c_str(), reason, sizeof reason) != 0) {

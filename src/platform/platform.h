@@ -21,10 +21,10 @@ int SelectWindowMode(bool windowed);
 int SelectSingleCopy(bool single);
 
 // Start-up, before StartPlatform: the window opens `scale` (1 to 4) times as large, each
-// frame pixel shown as a scale x scale block; the frame itself stays 640 x 480. Returns 0,
-// or -1 for a scale outside 1 to 4. Alt+Enter and F11 toggle full screen, where the frame
-// shows at the largest whole scale that fits, centred on black.
-int SelectWindowScale(int scale);
+// frame pixel shown as a scale x scale block; the frame itself stays 640 x 480. With
+// `fullScreenKeys`, Alt+Enter and F11 toggle full screen, where the frame shows at the
+// largest whole scale that fits, centred on black. Returns 0, or -1 for a scale outside 1 to 4.
+int SelectWindowScale(int scale, bool fullScreenKeys);
 
 // Start-up, before StartPlatform: game-controller mappings in SDL's mapping-string form,
 // added to those the backend knows. 0, or -1 with one line ("FILE:LINE: what is wrong",

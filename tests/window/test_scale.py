@@ -119,6 +119,18 @@ class LargerWindow(unittest.TestCase):
             self.assertEqual(checks.masked_pixels(scaled.pixels), captured, f"--scale 2 at frame {shown}")
             self.assertEqual(checks.masked_pixels(whole.pixels), captured, f"full screen at frame {shown}")
 
+    def test_the_built_in_spirals_keep_their_window(self):
+        with Session() as session:
+            program = session.launch()
+            program.activate()
+            program.wait_frames()
+            for keys in ("F11", "alt+Return"):
+                program.tap(keys)
+                program.wait_frames(30)
+                geometry = program.geometry()
+                self.assertEqual((geometry["width"], geometry["height"]), (640, 480), keys)
+            self.assertEqual(end_with_escape(program), 0, program.log())
+
     def test_bad_values_are_refused_before_a_window_opens(self):
         with Session() as session:
             bad = os.path.join(session.root, "pads.txt")

@@ -35,7 +35,7 @@ int SelectSingleCopy(bool single) {
   return 0;
 }
 
-int SelectWindowScale(int scale) {
+int SelectWindowScale(int scale, bool) {
   if (scale < 1 || scale > 4) return -1;
   Headless.scale = scale;
   return 0;

@@ -48,6 +48,7 @@ struct SdlBackend {
   bool windowed = true;  // recorded; the window starts as a window (Alt+Enter or F11: full screen)
   int scale = 1;         // --scale: the window's size in frames
   bool fullScreen = false;
+  bool fullScreenKeys = false;  // Alt+Enter and F11 toggle full screen (not in the built-in spirals)
   std::string padMappings;  // --pad-map's text, checked, added once SDL is up
   std::vector<SDL_GameController*> pads;
   SurfaceLayout layout;
@@ -202,7 +203,7 @@ void HandleEvent(const SDL_Event& event) {
         Backend.closed = true;
       }
       // Alt+Enter and F11 toggle full screen; a key held down toggles once.
-      if (event.key.repeat == 0 && (event.key.keysym.scancode == SDL_SCANCODE_F11 ||
+      if (Backend.fullScreenKeys && event.key.repeat == 0 && (event.key.keysym.scancode == SDL_SCANCODE_F11 ||
                                     ((event.key.keysym.scancode == SDL_SCANCODE_RETURN ||
                                       event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
                                      (event.key.keysym.mod & KMOD_ALT) != 0))) {
@@ -318,9 +319,10 @@ int SelectWindowMode(bool windowed) {
   return 0;
 }
 
-int SelectWindowScale(int scale) {
+int SelectWindowScale(int scale, bool fullScreenKeys) {
   if (scale < 1 || scale > 4) return -1;
   Backend.scale = scale;
+  Backend.fullScreenKeys = fullScreenKeys;
   return 0;
 }
 
