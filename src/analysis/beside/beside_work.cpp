@@ -115,11 +115,13 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
     out.closesY = c.closesY;
   }
   if (answer.clearanceWay) out.clearanceLog = WitnessKeyLog(answer.clearanceInputs);
-  // The safe sets are exact only where the exact method answered for the whole pattern.
+  // The safe sets are exact only where the exact method answered for the whole pattern. Sets
+  // that could not be written (a full disk) cost the overlay, not the answer.
   out.exact = answer.method == Method::Exact && !answer.closedByFixed;
   if (out.exact) {
     const std::int64_t last = answer.verdict == Verdict::Dodgeable ? answer.frames : answer.closedFrame - 1;
-    if (last >= 1 && !WriteSafeSets(options, last, channel, out, error)) return false;
+    std::string unwritten;
+    if (last >= 1 && !WriteSafeSets(options, last, channel, out, unwritten)) out.safe.clear();
   }
   return true;
 }
