@@ -24,7 +24,8 @@ void DrawRun(int x0, int x1, int y, ColorValue color) { DrawLine(x0, y, x1 + 1, 
 
 ColorValue SafeTint() { return RgbColor(0, 56, 24); }
 ColorValue WayTint() { return RgbColor(0, 72, 112); }
-ColorValue TightMark() { return RgbColor(255, 208, 0); }
+// The report picture's magenta, so that both mark the tightest moment alike.
+ColorValue TightMark() { return RgbColor(255, 51, 255); }
 
 bool PackSafeSet(const void* rows, std::string& packed) {
   uLongf size = compressBound(SafeSetBytes);
@@ -93,10 +94,13 @@ void DrawTightRegion() {
   const BesideAnswer& a = Beside.answer;
   if (!BesideAnswered() || a.closesFrame == 0) return;
   const ColorValue mark = TightMark();
-  DrawLine(a.regionLeft, a.regionTop, a.regionRight, a.regionTop, mark, 1);
-  DrawLine(a.regionRight, a.regionTop, a.regionRight, a.regionBottom, mark, 1);
-  DrawLine(a.regionRight, a.regionBottom, a.regionLeft, a.regionBottom, mark, 1);
-  DrawLine(a.regionLeft, a.regionBottom, a.regionLeft, a.regionTop, mark, 1);
+  // As the report draws it: the box two pixels outside the region, so that a region of one
+  // position still shows one, and a cross 13 pixels across on its centre.
+  const int left = a.regionLeft - 2, top = a.regionTop - 2, right = a.regionRight + 2, bottom = a.regionBottom + 2;
+  DrawLine(left, top, right + 1, top, mark, 1);
+  DrawLine(left, bottom, right + 1, bottom, mark, 1);
+  DrawLine(left, top, left, bottom + 1, mark, 1);
+  DrawLine(right, top, right, bottom + 1, mark, 1);
   const int x = static_cast<int>(std::lround(a.closesX));
   const int y = static_cast<int>(std::lround(a.closesY));
   DrawLine(x - 6, y, x + 7, y, mark, 1);

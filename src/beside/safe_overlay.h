@@ -34,6 +34,6 @@ bool ReadSafeSet(std::int64_t frame, std::vector<std::uint64_t>& rows);
 // Draws, for frame `frame` (the frame the loop is about to show), the safe set or the way's
 // next second: under the bullets, so before the task pass. Nothing without an answer.
 void DrawSafeOverlay(std::int64_t frame);
-// Draws the last region reachable before the set closes, one step above the clearance: its
-// bounding box and its centre.
+// Draws the last region reachable before the set closes, one step above the clearance, as the
+// report picture marks it: a box two pixels outside its bounds and a cross on its centre.
 void DrawTightRegion();

@@ -38,7 +38,7 @@ PAUSED_X, PAUSED_Y = 497, 20
 LINE_X, LINE_Y, LINE_CELLS = 80, 40, 60
 # Rows compared: the whole frame; only the frame rate's cells (checks.FPS_LINE) are left out.
 FIELD_TOP, FIELD_BOTTOM = 0, 480
-MARK = 0xFFD000  # T's box and cross
+MARK = 0xFF33FF  # T's box and cross, the report picture's magenta
 WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
 
 
