@@ -148,10 +148,14 @@ def wait_paused(program, box, message, view=None):
             if not program.running():
                 raise AssertionError(f"program exited with {program.process.returncode}:\n{program.log()}")
             shot, before, after = capture(watch)
-            between = before - previous[2]
+            # Compared with the last capture at least two frames older: a quick screenshot right
+            # after the last one shows nothing about whether the picture holds, and must not
+            # become the reference, or quick screenshots would never be compared at all.
+            if before - previous[2] < 2:
+                return None
             earlier = previous[0]
             previous[:] = [shot, before, after]
-            return shot if between >= 2 and view(shot) == view(earlier) else None
+            return shot if view(shot) == view(earlier) else None
 
         return wait_for(held, WAIT, message, interval=0.0)
 
