@@ -122,8 +122,8 @@ void ReadMessages(BesideChild& child, BesideNews& news, bool& finalSeen) {
     child.inbox.erase(0, HeaderBytes + static_cast<std::size_t>(size));
     if (kind == ProgressMessage && payload.size() == 2 * sizeof(std::int64_t)) {
       news.progress = true;
-      std::memcpy(&news.done, payload.data(), sizeof news.done);
-      std::memcpy(&news.total, payload.data() + sizeof news.done, sizeof news.total);
+      std::memcpy(&news.pass, payload.data(), sizeof news.pass);
+      std::memcpy(&news.done, payload.data() + sizeof news.pass, sizeof news.done);
     } else if (kind == AnswerMessage) {
       finalSeen = true;
       news.answered = DecodeBesideAnswer(payload, news.answer);
@@ -137,14 +137,21 @@ void ReadMessages(BesideChild& child, BesideNews& news, bool& finalSeen) {
 
 }  // namespace
 
-void SendBesideProgress(const BesideChannel& channel, std::int64_t done, std::int64_t total) {
+void SendBesideProgress(const BesideChannel& channel, std::int64_t done) {
   using Clock = std::chrono::steady_clock;
+  // A child runs one analysis, so its passes are counted here: a pass begins where the frames
+  // done fall back.
   static Clock::time_point last{};
+  static std::int64_t pass = 0;
+  static std::int64_t lastDone = 0;
   const Clock::time_point now = Clock::now();
-  if (done != total && now - last < std::chrono::milliseconds(100)) return;
+  const bool newPass = pass == 0 || done < lastDone;
+  if (newPass) pass += 1;
+  lastDone = done;
+  if (!newPass && now - last < std::chrono::milliseconds(100)) return;
   last = now;
-  std::string payload(reinterpret_cast<const char*>(&done), sizeof done);
-  payload.append(reinterpret_cast<const char*>(&total), sizeof total);
+  std::string payload(reinterpret_cast<const char*>(&pass), sizeof pass);
+  payload.append(reinterpret_cast<const char*>(&done), sizeof done);
   SendMessage(channel.pipe, ProgressMessage, payload);
 }
 

@@ -24,8 +24,9 @@ struct BesideChannel {
 using BesideWork = bool (*)(const ProgramOptions& options, const BesideChannel& channel, BesideAnswer& answer,
                             std::string& error);
 
-// In the child: frames done of a pass of `total`; sent at most ten times a second.
-void SendBesideProgress(const BesideChannel& channel, std::int64_t done, std::int64_t total);
+// In the child: frames done of the pass under way (the verdict and each measure run passes of
+// their own); sent at most ten times a second, and at once when a new pass begins.
+void SendBesideProgress(const BesideChannel& channel, std::int64_t done);
 
 // The window's end of one child.
 struct BesideChild {
@@ -38,7 +39,8 @@ struct BesideChild {
 // What a poll found.
 struct BesideNews {
   bool progress = false;
-  std::int64_t done = 0, total = 0;
+  std::int64_t pass = 0;  // the last progress: the pass under way, counted from 1,
+  std::int64_t done = 0;  // and the frames it has done
   bool ended = false;  // the child has ended and been reaped; then answered or failed
   bool answered = false;
   BesideAnswer answer;

@@ -16,8 +16,8 @@ constexpr std::size_t LineBytes = 60;
 
 void Start() {
   std::string error;
+  Beside.pass = 0;
   Beside.done = 0;
-  Beside.total = 0;
   if (StartBesideChild(Beside.child, Beside.work, Beside.asked, error)) {
     Beside.phase = BesidePhase::Running;
   } else {
@@ -28,8 +28,8 @@ void Start() {
 
 void Take(const BesideNews& news) {
   if (news.progress) {
+    Beside.pass = news.pass;
     Beside.done = news.done;
-    Beside.total = news.total;
   }
   if (!news.ended) return;
   if (news.answered) {
@@ -105,9 +105,9 @@ std::string BesideLine() {
     case BesidePhase::Off: return "";
     case BesidePhase::Settling: return "analysis: waiting for the settings to settle";
     case BesidePhase::Running:
-      if (Beside.total <= 0) return "analysis: starting";
-      std::snprintf(text, sizeof text, "analysing: frame %lld of %lld", static_cast<long long>(Beside.done),
-                    static_cast<long long>(Beside.total));
+      if (Beside.pass == 0) return "analysis: starting";
+      std::snprintf(text, sizeof text, "analysing: pass %lld, frame %lld", static_cast<long long>(Beside.pass),
+                    static_cast<long long>(Beside.done));
       return text;
     case BesidePhase::Answered: return CutText(Beside.answer.line, LineBytes);
     case BesidePhase::Failed: return CutText("analysis failed: " + Beside.failure, LineBytes);

@@ -29,7 +29,8 @@ struct BesideAnalysis {
   ProgramOptions asked;       // the pattern and settings analysed (or to be)
   std::int64_t settle = 0;    // frames left while Settling
   BesideChild child;
-  std::int64_t done = 0, total = 0;  // the last progress of a pass
+  std::int64_t pass = 0;      // the last progress: the pass under way (the verdict's, then each measure's)
+  std::int64_t done = 0;      // and its frames done
   BesideAnswer answer;        // while Answered
   std::string failure;        // while Failed
   bool overlay = false;       // V: the safe region (or the way's next second) under the bullets

@@ -211,7 +211,7 @@ TEST_F(BesideTest, WindowOverlayDrawsTheFramesSafeSetAndTheAnswerInTheCommandLin
 
 // Work routines for the child's own paths.
 bool Answers(const ProgramOptions& options, const BesideChannel& channel, BesideAnswer& answer, std::string&) {
-  SendBesideProgress(channel, 7, 7);
+  SendBesideProgress(channel, 7);
   answer.line = "answered " + options.patternPath;
   answer.path = {{1, 2}, {3, 4}};
   answer.safe = {{0, 5}, {5, 9}};
@@ -226,8 +226,10 @@ bool Refuses(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::st
 bool Crashes(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) {
   std::abort();
 }
+// Two passes, the second 42 frames in, then nothing more: a run that never ends.
 bool NeverEnds(const ProgramOptions&, const BesideChannel& channel, BesideAnswer&, std::string&) {
-  SendBesideProgress(channel, 42, 42);
+  for (std::int64_t f = 1; f <= 300; ++f) SendBesideProgress(channel, f);
+  for (std::int64_t f = 1; f <= 42; ++f) SendBesideProgress(channel, f);
   for (;;) pause();
 }
 
@@ -283,11 +285,13 @@ TEST_F(BesideTest, ChildAnswersFailsAndIsCancelledWithoutLeavingAProcess) {
   Beside.work = NeverEnds;
   AskBesideAnalysis(Named("slow.xml"), false, true);
   const pid_t slow = Beside.child.pid;
-  for (int i = 0; i < 500 && Beside.done != 42; ++i) {
+  // The child sends a pass's frames at most ten times a second, but each pass's start at once:
+  // the second pass shows, at its first frame at least.
+  for (int i = 0; i < 500 && Beside.pass != 2; ++i) {
     StepBesideAnalysis();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(BesideLine(), "analysing: frame 42 of 42");
+  EXPECT_EQ(BesideLine().rfind("analysing: pass 2, frame ", 0), 0u) << BesideLine();
   AskBesideAnalysis(Named("slow.xml"), false, false);
   EXPECT_EQ(Beside.child.pid, slow);
   Beside.work = Answers;

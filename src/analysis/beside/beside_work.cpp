@@ -23,7 +23,7 @@ static_assert(sizeof(ReachSet) == SafeSetBytes, "the sets file holds reachable s
 namespace {
 
 void SendFrame(void* context, std::int64_t frame) {
-  SendBesideProgress(*static_cast<const BesideChannel*>(context), frame, 0);
+  SendBesideProgress(*static_cast<const BesideChannel*>(context), frame);
 }
 
 struct SetsWriter {
