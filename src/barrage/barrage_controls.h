@@ -29,6 +29,5 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
 // empty for one file; `frame` the frame shown, numbered as capture numbers it; `mode` a word
 // for rewind or slow motion, or "".
 void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode);
-// The error line, if any, drawn over everything else.
 // The error line, if any, drawn over everything else; else the analysis's line.
 void DrawBarrageError();

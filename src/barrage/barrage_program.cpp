@@ -31,8 +31,8 @@ constexpr int SheetTileSize = 24;
 // T shows the tightest moment this many frames (one second) before the set closes.
 constexpr std::int64_t TightLeadFrames = 60;
 
-// The options the program started with: the analysis beside play takes its budget from them.
-ProgramOptions StartOptions;
+// The search budget the program started with (--budget), which the analysis beside play takes.
+std::optional<double> StartBudget;
 // Good loads of a pattern file so far, and how many the analysis asked was made after.
 std::uint64_t PatternLoads = 0;
 std::uint64_t AskedLoads = 0;
@@ -152,7 +152,7 @@ ProgramOptions RunningAnalysisOptions() {
   o.speedScale = Barrage.speedScale;
   o.hitbox = Barrage.player.radii.hitbox;
   o.bulletRadius = Barrage.player.radii.bullet;
-  o.budgetSeconds = StartOptions.budgetSeconds;
+  o.budgetSeconds = StartBudget;
   return o;
 }
 
@@ -160,7 +160,7 @@ ProgramOptions RunningAnalysisOptions() {
 // after a change; none while no pattern has loaded.
 void AskForRunningBarrage() {
   if (Barrage.document->nodes.empty()) {
-    if (Beside.phase != BesidePhase::Off) ForgetBesideAnalysis();
+    StopBesideAnalysis();
     return;
   }
   const bool loaded = PatternLoads != AskedLoads;
@@ -190,6 +190,7 @@ bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
   const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
   if (!Barrage.paused) TightShown = false;
   if (PlayingWay && !Session.replaying) PlayingWay = false;
+  if (!pressed.way && !pressed.tight) return false;
   const ProgramOptions running = RunningAnalysisOptions();
   if (pressed.way) {
     if (PlayingWay) {
@@ -247,7 +248,7 @@ void ReplaceBarrage(Document&& document) {
 
 void StartBarrage(const ProgramOptions& options) {
   ResetBarrageState();
-  StartOptions = options;
+  StartBudget = options.budgetSeconds;
   PatternLoads = 0;
   AskedLoads = 0;
   TightShown = false;

@@ -67,7 +67,6 @@ struct Reader {
 std::string EncodeBesideAnswer(const BesideAnswer& a) {
   std::string out;
   PutString(out, a.line);
-  Put(out, a.dodgeable);
   Put(out, a.exact);
   Put(out, a.frames);
   PutString(out, a.wayLog);
@@ -85,7 +84,6 @@ bool DecodeBesideAnswer(const std::string& bytes, BesideAnswer& a) {
   Reader in{bytes};
   a = BesideAnswer{};
   in.GetString(a.line);
-  in.Get(a.dodgeable);
   in.Get(a.exact);
   in.Get(a.frames);
   in.GetString(a.wayLog);

@@ -21,7 +21,6 @@ struct BesidePoint {
 
 struct BesideAnswer {
   std::string line;        // e.g. "dodgeable ・ clearance 16.6 px ・ hold ≧ 60" (code page 932)
-  bool dodgeable = false;  // a way through is in hand
   bool exact = false;      // the exact method answered: the safe sets exist
   std::int64_t frames = 0;  // frames analysed (to the closed frame when one closed)
   std::string wayLog;        // the way through as --witness writes it; empty for none

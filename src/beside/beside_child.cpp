@@ -156,7 +156,7 @@ void SendBesideProgress(const BesideChannel& channel, std::int64_t done) {
 }
 
 bool StartBesideChild(BesideChild& child, BesideWork work, const ProgramOptions& options, std::string& error) {
-  EndBesideChild(child, true);
+  EndBesideChild(child);
   const int sets = OpenSetsFile(error);
   if (sets < 0) return false;
   int fds[2];
@@ -224,7 +224,7 @@ BesideNews PollBesideChild(BesideChild& child, bool wait) {
   return news;
 }
 
-void EndBesideChild(BesideChild& child, bool closeSets) {
+void EndBesideChild(BesideChild& child) {
   if (child.pid > 0) {
     kill(child.pid, SIGKILL);
     Reap(child.pid);
@@ -232,7 +232,7 @@ void EndBesideChild(BesideChild& child, bool closeSets) {
   child.pid = -1;
   if (child.pipe >= 0) close(child.pipe);
   child.pipe = -1;
-  if (closeSets && child.sets >= 0) close(child.sets);
-  if (closeSets) child.sets = -1;
+  if (child.sets >= 0) close(child.sets);
+  child.sets = -1;
   child.inbox.clear();
 }

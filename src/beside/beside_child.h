@@ -52,5 +52,5 @@ bool StartBesideChild(BesideChild& child, BesideWork work, const ProgramOptions&
 // Reads what the child wrote since the last poll, without waiting (or, with `wait`, until it
 // has ended). Once `ended` is set the child is gone; its sets file stays open for reading.
 BesideNews PollBesideChild(BesideChild& child, bool wait);
-// Kills the child if it runs and reaps it; closes the pipe and, with `closeSets`, the sets file.
-void EndBesideChild(BesideChild& child, bool closeSets);
+// Kills the child if it runs and reaps it; closes the pipe and the sets file.
+void EndBesideChild(BesideChild& child);

@@ -35,6 +35,7 @@ void Take(const BesideNews& news) {
   if (news.answered) {
     Beside.phase = BesidePhase::Answered;
     Beside.answer = news.answer;
+    Beside.answers += 1;
   } else {
     Beside.phase = BesidePhase::Failed;
     Beside.failure = news.failure;
@@ -63,7 +64,7 @@ bool SameAnalysisSettings(const ProgramOptions& a, const ProgramOptions& b) {
 void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now) {
   if (!Beside.enabled || Beside.work == nullptr) return;
   if (!again && Beside.phase != BesidePhase::Off && SameAnalysisSettings(options, Beside.asked)) return;
-  EndBesideChild(Beside.child, true);
+  EndBesideChild(Beside.child);
   Beside.asked = options;
   Beside.answer = BesideAnswer{};
   Beside.failure.clear();
@@ -71,12 +72,6 @@ void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now) {
   Beside.settle = now ? 0 : BesideSettleFrames;
   if (now || Beside.waits) Start();
   if (Beside.waits) FinishBesideAnalysis();
-}
-
-void ForgetBesideAnalysis() {
-  EndBesideChild(Beside.child, true);
-  Beside.phase = BesidePhase::Off;
-  Beside.answer = BesideAnswer{};
 }
 
 void StepBesideAnalysis() {
@@ -93,8 +88,9 @@ void FinishBesideAnalysis() {
 }
 
 void StopBesideAnalysis() {
-  EndBesideChild(Beside.child, true);
-  if (Beside.phase != BesidePhase::Off) Beside.phase = BesidePhase::Off;
+  EndBesideChild(Beside.child);
+  Beside.phase = BesidePhase::Off;
+  Beside.answer = BesideAnswer{};
 }
 
 bool BesideAnswered() { return Beside.phase == BesidePhase::Answered; }

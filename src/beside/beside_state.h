@@ -32,6 +32,7 @@ struct BesideAnalysis {
   std::int64_t pass = 0;      // the last progress: the pass under way (the verdict's, then each measure's)
   std::int64_t done = 0;      // and its frames done
   BesideAnswer answer;        // while Answered
+  std::uint64_t answers = 0;  // answers taken so far: what a set read from the sets file belongs to
   std::string failure;        // while Failed
   bool overlay = false;       // V: the safe region (or the way's next second) under the bullets
   bool waits = false;         // a capture: each run asked is waited for, so that its frames never vary
@@ -46,13 +47,12 @@ bool SameAnalysisSettings(const ProgramOptions& a, const ProgramOptions& b);
 // already, unless `again` (the file was loaded anew); otherwise the run before is cancelled
 // and this one starts once the settings have stood still (at once when `now`).
 void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now);
-// Nothing to analyse (no pattern loaded): any run is cancelled and no answer shows.
-void ForgetBesideAnalysis();
 // Once a loop frame: starts a settled run and reads what the child sent.
 void StepBesideAnalysis();
 // Waits until the run asked for has answered or failed (capture, tests).
 void FinishBesideAnalysis();
-// After the loop: the child is ended and reaped, the sets file closed.
+// Nothing to analyse (no pattern loaded), or the loop has ended: the child, if any, is ended
+// and reaped, the sets file closed, and no answer shows.
 void StopBesideAnalysis();
 
 // The answer is in, for exactly what was asked.

@@ -4,22 +4,37 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "beside/beside_state.h"
 #include "platform/platform.h"
 
 namespace {
-// The last set read, kept: a paused frame draws the same one again.
+// The last set read, kept: a paused frame draws the same one again. It belongs to one answer
+// (Beside.answers counts them) and one frame of it.
 struct SetCache {
-  int sets = -1;
-  std::int64_t offset = -1;
-  std::vector<std::uint64_t> rows;
+  std::uint64_t answer = 0;
+  std::int64_t frame = 0;
+  std::vector<std::uint64_t> rows = std::vector<std::uint64_t>(SafeSetBytes / sizeof(std::uint64_t));
+  std::string packed;
 };
 SetCache Cache;
 
 // Lights columns x0 .. x1 of screen row y.
 void DrawRun(int x0, int x1, int y, ColorValue color) { DrawLine(x0, y, x1 + 1, y, color, 1); }
+
+// The first column from `x` on whose bit is `set` in the row, or SafeWidth for none.
+int NextColumn(const std::uint64_t* row, int x, bool set) {
+  while (x < SafeWidth) {
+    std::uint64_t word = row[x >> 6] >> (x & 63);
+    if (!set) word = ~word;
+    if (word != 0) return std::min(SafeWidth, x + std::countr_zero(word));
+    x = (x | 63) + 1;
+  }
+  return SafeWidth;
+}
 }  // namespace
 
 ColorValue SafeTint() { return RgbColor(0, 56, 24); }
@@ -37,46 +52,38 @@ bool PackSafeSet(const void* rows, std::string& packed) {
   return true;
 }
 
-bool ReadSafeSet(std::int64_t frame, std::vector<std::uint64_t>& rows) {
-  rows.clear();
+const std::uint64_t* ReadSafeSet(std::int64_t frame) {
   const BesideAnswer& answer = Beside.answer;
-  if (!BesideAnswered() || frame < 1 || frame > static_cast<std::int64_t>(answer.safe.size())) return false;
+  if (!BesideAnswered() || frame < 1 || frame > static_cast<std::int64_t>(answer.safe.size())) return nullptr;
+  if (Cache.answer == Beside.answers && Cache.frame == frame) return Cache.rows.data();
+  Cache.frame = 0;
   const SafeSetPlace& place = answer.safe[static_cast<std::size_t>(frame - 1)];
-  if (Cache.sets == Beside.child.sets && Cache.offset == place.offset) {
-    rows = Cache.rows;
-    return true;
-  }
-  std::string packed(static_cast<std::size_t>(place.size), '\0');
-  if (pread(Beside.child.sets, packed.data(), packed.size(), place.offset) != static_cast<ssize_t>(packed.size()))
-    return false;
-  rows.assign(SafeSetBytes / sizeof(std::uint64_t), 0);
+  Cache.packed.resize(static_cast<std::size_t>(place.size));
+  if (pread(Beside.child.sets, Cache.packed.data(), Cache.packed.size(), place.offset) !=
+      static_cast<ssize_t>(Cache.packed.size()))
+    return nullptr;
   uLongf size = SafeSetBytes;
-  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                 packed.size()) != Z_OK ||
-      size != SafeSetBytes) {
-    rows.clear();
-    return false;
-  }
-  Cache = SetCache{Beside.child.sets, place.offset, rows};
-  return true;
+  if (uncompress(reinterpret_cast<Bytef*>(Cache.rows.data()), &size, reinterpret_cast<const Bytef*>(Cache.packed.data()),
+                 Cache.packed.size()) != Z_OK ||
+      size != SafeSetBytes)
+    return nullptr;
+  Cache.answer = Beside.answers;
+  Cache.frame = frame;
+  return Cache.rows.data();
 }
 
 void DrawSafeOverlay(std::int64_t frame) {
   if (!Beside.overlay || !BesideAnswered()) return;
   const BesideAnswer& answer = Beside.answer;
   if (answer.exact) {
-    std::vector<std::uint64_t> rows;
-    if (!ReadSafeSet(frame, rows)) return;
+    const std::uint64_t* rows = ReadSafeSet(frame);
+    if (rows == nullptr) return;
     for (int r = 0; r < SafeHeight; ++r) {
-      const std::uint64_t* row = rows.data() + static_cast<std::size_t>(r) * SafeRowWords;
-      int start = -1;
-      for (int x = 0; x <= SafeWidth; ++x) {
-        const bool in = x < SafeWidth && ((row[x >> 6] >> (x & 63)) & 1u) != 0;
-        if (in && start < 0) start = x;
-        if (!in && start >= 0) {
-          DrawRun(start + PlayerMinX, x - 1 + PlayerMinX, r + PlayerMinY, SafeTint());
-          start = -1;
-        }
+      const std::uint64_t* row = rows + static_cast<std::size_t>(r) * SafeRowWords;
+      for (int x = NextColumn(row, 0, true); x < SafeWidth;) {
+        const int end = NextColumn(row, x, false);
+        DrawRun(x + PlayerMinX, end - 1 + PlayerMinX, r + PlayerMinY, SafeTint());
+        x = NextColumn(row, end, true);
       }
     }
     return;

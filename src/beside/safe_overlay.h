@@ -28,8 +28,8 @@ constexpr std::int64_t WayAheadFrames = 60;
 // Compresses a set of SafeSetBytes for the file; false when zlib fails.
 bool PackSafeSet(const void* rows, std::string& packed);
 // Frame `frame`'s safe set of the answer beside play (1 .. safe.size()), read from the sets
-// file; false, leaving `rows` empty, when there is none.
-bool ReadSafeSet(std::int64_t frame, std::vector<std::uint64_t>& rows);
+// file, or null when there is none; valid until the next call.
+const std::uint64_t* ReadSafeSet(std::int64_t frame);
 
 // Draws, for frame `frame` (the frame the loop is about to show), the safe set or the way's
 // next second: under the bullets, so before the task pass. Nothing without an answer.

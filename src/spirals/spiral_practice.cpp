@@ -130,11 +130,12 @@ const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, PlaySpiralFrame};
 // The session back at its frame 0 with the settings analysed (what a fresh window with them
 // holds: nothing has fired yet), replaying `log` as --keys would from the start.
 bool StartOverReplaying(const std::string& log) {
-  const ProgramOptions analysed = Beside.asked;
+  const double angleStep = *Beside.asked.angleStep;
+  const double speed = *Beside.asked.speed;
   Practice.rewinding = false;
   RewindSpirals(0);
-  AngleStep = *analysed.angleStep;
-  BulletSpeed = *analysed.speed;
+  AngleStep = angleStep;
+  BulletSpeed = speed;
   StartSpiralPractice(Practice.presenting);
   DropRecordedFrames(0);
   std::string error;
@@ -145,7 +146,7 @@ bool StartOverReplaying(const std::string& log) {
 bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
   const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
   if (PlayingWay && !Session.replaying) PlayingWay = false;
-  const ProgramOptions running = RunningAnalysisOptions();
+  const ProgramOptions running = pressed.way || pressed.tight ? RunningAnalysisOptions() : ProgramOptions{};
   if (pressed.way) {
     if (PlayingWay) {
       Session.replaying = false;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "analysis/answer/analysis_answer.h"
@@ -31,16 +30,13 @@ struct SetsWriter {
   std::int64_t offset = 0;
   std::vector<SafeSetPlace>* places;
   bool ok = true;
-  std::string error;
 };
 
 void WriteSet(void* context, std::int64_t frame, const ReachSet& set) {
   auto& writer = *static_cast<SetsWriter*>(context);
-  if (!writer.ok) return;
   std::string packed;
-  if (!PackSafeSet(set.rows, packed)) {
+  if (!writer.ok || !PackSafeSet(set.rows, packed)) {
     writer.ok = false;
-    writer.error = "cannot compress a safe set";
     return;
   }
   std::size_t sent = 0;
@@ -50,7 +46,6 @@ void WriteSet(void* context, std::int64_t frame, const ReachSet& set) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       writer.ok = false;
-      writer.error = std::string("cannot write the safe sets: ") + std::strerror(errno);
       return;
     }
     sent += static_cast<std::size_t>(n);
@@ -60,27 +55,20 @@ void WriteSet(void* context, std::int64_t frame, const ReachSet& set) {
 }
 
 // The safe sets over the pattern's bullets, the player standing at the start as the exact
-// method has it, up to the last frame with a position left.
+// method has it, up to the last frame with a position left. False when they could not all
+// be made and written (a full disk).
 bool WriteSafeSets(const ProgramOptions& options, std::int64_t lastFrame, const BesideChannel& channel,
-                   BesideAnswer& answer, std::string& error) {
+                   BesideAnswer& answer) {
   PatternFeed feed;
   StartPatternFeed(feed, options, false);
   BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
   ExactSettings settings;
   settings.radii = RadiiOf(options);
   answer.safe.assign(static_cast<std::size_t>(lastFrame), SafeSetPlace{});
-  SetsWriter writer{channel.sets, 0, &answer.safe, true, {}};
+  SetsWriter writer{channel.sets, 0, &answer.safe, true};
   const bool made = MakeSafeSets(RecordedFeed(record), lastFrame, settings, WriteSet, &writer);
   StopPatternFeed(feed);
-  if (!writer.ok) {
-    error = writer.error;
-    return false;
-  }
-  if (!made) {
-    error = "the safe sets did not come out as the analysis's sets did";
-    return false;
-  }
-  return true;
+  return made && writer.ok;
 }
 
 }  // namespace
@@ -100,9 +88,8 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
 
   out = BesideAnswer{};
   out.line = ShortAnswerText(answer);
-  out.dodgeable = answer.verdict == Verdict::Dodgeable;
   out.frames = answer.frames;
-  if (out.dodgeable) out.wayLog = WitnessKeyLog(answer.inputs);
+  if (answer.verdict == Verdict::Dodgeable) out.wayLog = WitnessKeyLog(answer.inputs);
   for (const PlayerStep& p : answer.path) out.path.push_back(BesidePoint{p.dx, p.dy});
   const ClearanceAnswer& c = answer.clearance;
   if (c.measured && c.closesFrame != 0) {
@@ -120,8 +107,7 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
   out.exact = answer.method == Method::Exact && !answer.closedByFixed;
   if (out.exact) {
     const std::int64_t last = answer.verdict == Verdict::Dodgeable ? answer.frames : answer.closedFrame - 1;
-    std::string unwritten;
-    if (last >= 1 && !WriteSafeSets(options, last, channel, out, unwritten)) out.safe.clear();
+    if (last >= 1 && !WriteSafeSets(options, last, channel, out)) out.safe.clear();
   }
   return true;
 }

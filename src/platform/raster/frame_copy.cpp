@@ -51,35 +51,48 @@ bool CopyChunkStreaming(std::uint8_t* target, ColorValue* source, bool drawn) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(differs, _mm_setzero_si128())) == 0xFFFF;
 }
 #endif
-}  // namespace
 
-void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow) {
-  if (shadow.pixels != target || shadow.pitch != pitch) {
-    shadow = FrameCopyShadow{};
-    shadow.pixels = target;
-    shadow.pitch = pitch;
-  }
-  bool (*copyChunk)(std::uint8_t*, ColorValue*, bool) = CopyChunkPortable;
-#if defined(__x86_64__)
-  const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && pitch % 16 == 0;
-  if (aligned) copyChunk = CopyChunkStreaming;
-#endif
+// The pass over the rows that both copies share: each chunk drawn, or not known black in
+// the target, goes through copy(row, chunk, source, drawn), which says whether the target now
+// holds black there; the marks are cleared as it goes.
+template <typename CopyChunk>
+void CopyMarkedChunks(FrameCopyShadow& shadow, CopyChunk copy) {
   for (int y = 0; y < ScreenHeight; ++y) {
     const std::uint64_t drawn = FrameDrawnChunks[y];
     std::uint64_t black = shadow.blackChunks[y];
     std::uint64_t pending = (drawn | ~black) & FrameEveryChunk;
-    std::uint8_t* row = target + y * pitch;
     ColorValue* source = FramePixels + y * ScreenWidth;
     while (pending != 0) {
       const int chunk = __builtin_ctzll(pending);
       const std::uint64_t bit = std::uint64_t{1} << chunk;
       pending &= pending - 1;
-      const bool nowBlack = copyChunk(row + chunk * ChunkBytes, source + chunk * FrameChunkPixels, (drawn & bit) != 0);
+      const bool nowBlack = copy(y, chunk, source + chunk * FrameChunkPixels, (drawn & bit) != 0);
       black = nowBlack ? black | bit : black & ~bit;
     }
     shadow.blackChunks[y] = black;
     FrameDrawnChunks[y] = 0;
   }
+}
+
+// A shadow that follows a target of this origin and pitch, forgetting what it knew of another.
+void FollowTarget(FrameCopyShadow& shadow, const void* target, std::ptrdiff_t pitch) {
+  if (shadow.pixels == target && shadow.pitch == pitch) return;
+  shadow = FrameCopyShadow{};
+  shadow.pixels = target;
+  shadow.pitch = pitch;
+}
+}  // namespace
+
+void CopyFrameAndClear(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow) {
+  FollowTarget(shadow, target, pitch);
+  bool (*copyChunk)(std::uint8_t*, ColorValue*, bool) = CopyChunkPortable;
+#if defined(__x86_64__)
+  const bool aligned = reinterpret_cast<std::uintptr_t>(target) % 16 == 0 && pitch % 16 == 0;
+  if (aligned) copyChunk = CopyChunkStreaming;
+#endif
+  CopyMarkedChunks(shadow, [&](int y, int chunk, ColorValue* source, bool drawn) {
+    return copyChunk(target + y * pitch + chunk * ChunkBytes, source, drawn);
+  });
 #if defined(__x86_64__)
   if (aligned) _mm_sfence();  // the streamed rows are in memory before the target is read
 #endif
@@ -108,24 +121,9 @@ bool CopyChunkScaled(std::uint8_t* target, std::ptrdiff_t pitch, ColorValue* sou
 
 template <int Scale>
 void CopyScaled(std::uint8_t* target, std::ptrdiff_t pitch, FrameCopyShadow& shadow) {
-  constexpr std::size_t WideChunkBytes = ChunkBytes * Scale;
-  for (int y = 0; y < ScreenHeight; ++y) {
-    const std::uint64_t drawn = FrameDrawnChunks[y];
-    std::uint64_t black = shadow.blackChunks[y];
-    std::uint64_t pending = (drawn | ~black) & FrameEveryChunk;
-    std::uint8_t* rows = target + y * Scale * pitch;
-    ColorValue* source = FramePixels + y * ScreenWidth;
-    while (pending != 0) {
-      const int chunk = __builtin_ctzll(pending);
-      const std::uint64_t bit = std::uint64_t{1} << chunk;
-      pending &= pending - 1;
-      const bool nowBlack = CopyChunkScaled<Scale>(rows + chunk * WideChunkBytes, pitch,
-                                                   source + chunk * FrameChunkPixels, (drawn & bit) != 0);
-      black = nowBlack ? black | bit : black & ~bit;
-    }
-    shadow.blackChunks[y] = black;
-    FrameDrawnChunks[y] = 0;
-  }
+  CopyMarkedChunks(shadow, [&](int y, int chunk, ColorValue* source, bool drawn) {
+    return CopyChunkScaled<Scale>(target + y * Scale * pitch + chunk * ChunkBytes * Scale, pitch, source, drawn);
+  });
 }
 }  // namespace
 
@@ -134,12 +132,8 @@ void CopyFrameScaledAndClear(std::uint8_t* target, std::ptrdiff_t pitch, int sca
     CopyFrameAndClear(target, pitch, shadow);
     return;
   }
-  if (shadow.pixels != target || shadow.pitch != pitch * scale) {
-    // The shadow's pitch is the target's per frame row, so that a change of scale is a new target.
-    shadow = FrameCopyShadow{};
-    shadow.pixels = target;
-    shadow.pitch = pitch * scale;
-  }
+  // The shadow's pitch is the target's per frame row, so that a change of scale is a new target.
+  FollowTarget(shadow, target, pitch * scale);
   switch (scale) {
     case 2: CopyScaled<2>(target, pitch, shadow); break;
     case 3: CopyScaled<3>(target, pitch, shadow); break;

@@ -98,8 +98,13 @@ void OpenPad(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
   SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
   if (pad == nullptr) return;
-  for (SDL_GameController* open : Backend.pads)
-    if (open == pad) return;  // SDL hands the same record out for a pad already open
+  for (SDL_GameController* open : Backend.pads) {
+    if (open == pad) {
+      // SDL hands the same record out for a pad already open, counting one more use of it.
+      SDL_GameControllerClose(pad);
+      return;
+    }
+  }
   Backend.pads.push_back(pad);
 }
 
