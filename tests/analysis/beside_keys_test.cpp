@@ -115,17 +115,26 @@ class BesideKeysTest : public AnalysisTest {
   }
 };
 
+// The first window's answer, handed to the fresh one: a search on a time budget may find
+// another way (and other measures) on a loaded machine, and W must be compared with its own.
+BesideAnswer FirstAnswer;
+bool GiveFirstAnswer(const ProgramOptions&, const BesideChannel&, BesideAnswer& answer, std::string&) {
+  answer = FirstAnswer;
+  return true;
+}
+
 TEST_F(BesideKeysTest, WayKeyPlaysTheWitnessAsAFreshWindowWithItsKeyLogWould) {
   const std::string path = Write("aimed.xml", AimedFan);
-  const AnalysisAnswer cli = CommandLine(path);
-  ASSERT_EQ(cli.verdict, Verdict::Dodgeable);
-  ASSERT_EQ(cli.method, Method::Search);
-  const std::string witness = Write("way.keys", WitnessKeyLog(cli.inputs));
 
   // A session 150 frames in, moved away from the start and hit standing still: then W, then
   // 90 frames, which count from none again.
   StartWindow(path, true);
   Hold({KeyRightArrow}, 10);
+  ASSERT_TRUE(BesideAnswered()) << Beside.failure;
+  ASSERT_FALSE(Beside.answer.exact) << "shots aim: the search answers";
+  ASSERT_FALSE(Beside.answer.wayLog.empty());
+  FirstAnswer = Beside.answer;
+  const std::string witness = Write("way.keys", Beside.answer.wayLog);
   Hold({}, 140);
   ASSERT_GT(Barrage.player.hits + Barrage.player.grazes, 0) << "the session before W counted something";
   Hold({KeyW}, 1);
@@ -147,7 +156,9 @@ TEST_F(BesideKeysTest, WayKeyPlaysTheWitnessAsAFreshWindowWithItsKeyLogWould) {
   Headless.keyScript = [](int, std::uint8_t*) {};
   std::string error;
   ASSERT_TRUE(StartKeySession(witness, "", {}, error)) << error;
-  StartWindow(path, true);
+  Beside.work = GiveFirstAnswer;
+  Start(path);
+  Beside.waits = true;
   for (int i = 0; i < 90; ++i) Frame();
   EXPECT_EQ(Now(), played);
 }
