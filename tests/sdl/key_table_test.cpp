@@ -193,3 +193,54 @@ TEST(PadInput, MappingFilesAreCheckedLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pad's edges one at a time: each button alone, so that two swapped buttons show, and the
+// stick on each side of the dead zone on each axis and each sign (8,000 still reads as centred,
+// 8,001 as the arrow). Set-1 codes: arrows up C8, down D0, left CB, right CD; left Shift 2A,
+// Space 39, . 34, Backspace 0E, Tab 0F, [ 1A, ] 1B, R 13.
+TEST(PadInput, EachButtonAloneAndTheStickAtEachEdgeOfTheDeadZone) {
+  struct Case {
+    const char* name;
+    void (*set)(PadState&);
+    std::vector<int> keys;
+  } cases[] = {
+      {"d-pad up", [](PadState& p) { p.up = true; }, {0xC8}},
+      {"d-pad down", [](PadState& p) { p.down = true; }, {0xD0}},
+      {"d-pad left", [](PadState& p) { p.left = true; }, {0xCB}},
+      {"d-pad right", [](PadState& p) { p.right = true; }, {0xCD}},
+      {"south", [](PadState& p) { p.south = true; }, {0x2A}},
+      {"east", [](PadState& p) { p.east = true; }, {0x34}},
+      {"west", [](PadState& p) { p.west = true; }, {0x0E}},
+      {"north", [](PadState& p) { p.north = true; }, {0x0F}},
+      {"left shoulder", [](PadState& p) { p.leftShoulder = true; }, {0x1A}},
+      {"right shoulder", [](PadState& p) { p.rightShoulder = true; }, {0x1B}},
+      {"back", [](PadState& p) { p.back = true; }, {0x13}},
+      {"start", [](PadState& p) { p.start = true; }, {0x39}},
+      {"stick x -8000", [](PadState& p) { p.stickX = -8000; }, {}},
+      {"stick x -8001", [](PadState& p) { p.stickX = -8001; }, {0xCB}},
+      {"stick x 8000", [](PadState& p) { p.stickX = 8000; }, {}},
+      {"stick x 8001", [](PadState& p) { p.stickX = 8001; }, {0xCD}},
+      {"stick y -8000", [](PadState& p) { p.stickY = -8000; }, {}},
+      {"stick y -8001", [](PadState& p) { p.stickY = -8001; }, {0xC8}},
+      {"stick y 8000", [](PadState& p) { p.stickY = 8000; }, {}},
+      {"stick y 8001", [](PadState& p) { p.stickY = 8001; }, {0xD0}},
+      {"stick full up-left", [](PadState& p) { p.stickX = p.stickY = -32768; }, {0xC8, 0xCB}},
+      {"stick full down-right", [](PadState& p) { p.stickX = p.stickY = 32767; }, {0xD0, 0xCD}},
+  };
+  for (const Case& c : cases) {
+    PadState pad;
+    c.set(pad);
+    std::uint8_t keys[KeyStateCount] = {};
+    AddPadKeys(pad, keys);
+    std::vector<int> held;
+    for (int code = 0; code < KeyStateCount; ++code)
+      if (keys[code] != 0) held.push_back(code);
+    std::vector<int> want = c.keys;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(held, want) << c.name;
+  }
+}
+
+}  // namespace
