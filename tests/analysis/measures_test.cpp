@@ -623,3 +623,37 @@ TEST(RaiseBoundTest, TheLowerBoundRisesToWhatTheSearchReachesAndStaysBelowWhatIt
     EXPECT_EQ(got, c.expected);
   }
 }
+
+namespace {
+
+// The top of the range (high - 1) is a value the bisection must be able to reach, and a way
+// that reaches past the range must not carry the bound out of it. The made-up search here
+// finds a way at every value tried, reaching `reach` (or the value tried, if more).
+TEST(RaiseBoundTest, AWayReachingTheTopOrPastTheRangeStopsTheBoundAtTheTop) {
+  struct Case {
+    const char* name;
+    int low, high, reach;
+    int expected, tries;
+  } cases[] = {
+      // 3 .. 61: the first try, 32, reaches 60 = 61 - 1: nothing is left between 60 and 61.
+      {"a way reaching exactly the top", 3, 61, 60, 60, 1},
+      // 32 reaches 1000, held to 60 by the range: one try.
+      {"a way reaching far past the range", 3, 61, 1000, 60, 1},
+      // 32 reaches 61, the first value out of the range: held to 60.
+      {"a way reaching just past the range", 3, 61, 61, 60, 1},
+      // 3 .. 5: 4 is tried and reaches 9, held to 4.
+      {"a range of one value", 3, 5, 9, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int tried = 0;
+    const int got = RaiseBound(c.low, c.high, 0.5, [] { return 100.0; }, [&](int value, double) {
+      ++tried;
+      return std::max(value, c.reach);
+    });
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(tried, c.tries);
+  }
+}
+
+}  // namespace
