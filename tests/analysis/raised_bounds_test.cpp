@@ -1,0 +1,116 @@
+// Barrages that aim at the player, whose bounds from below are raised by searching again: at
+// larger hitboxes for the clearance, and with every input held longer for the hold. Where the
+// bullets that do not aim bound a measure from above and a way reaches that bound, the search
+// must try the bound itself and report the way's own figure, so that the measure reads proven;
+// where nothing bounds the hold, the held searches must hold their inputs.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_fixture.h"
+#include "analysis/measures/longest_hold.h"
+
+namespace {
+
+#ifdef PATTERNBED_SANITIZED
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// A second top action fires one shot a frame aimed straight away from the player: the emitter
+// is above the player, so it flies up and leaves at once, and the search answers.
+constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
+<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
+
+// A ring of `count` bullets 1 degree apart from `first` clockwise, at `speed` px a frame; the
+// degrees it leaves out make a gap round straight down, where the player stands.
+std::string Ring(int first, int count, const char* speed) {
+  return "<action label=\"top1\"><fire><direction type=\"absolute\">" + std::to_string(first) +
+         "</direction><speed>" + speed + "</speed><bullet/></fire><repeat><times>" + std::to_string(count - 1) +
+         "</times><action><fire><direction type=\"sequence\">1</direction><speed>" + speed + "</speed><bullet/></fire>"
+         "</action></repeat></action>";
+}
+
+class RaisedBoundsTest : public AnalysisTest {
+ protected:
+  static AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
+    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
+    options.budgetSeconds = 20.0;
+    std::string error;
+    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
+    return AnalyzePattern(options, AnalysisRequest{});
+  }
+};
+
+TEST_F(RaisedBoundsTest, TheClearanceRisesToTheBoundFromAboveWhenAWayReachesIt) {
+  if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
+  // The shots aimed away fly up and never come near the ring or the player, so the barrage's
+  // clearance is the ring's alone, which the exact method proves. The search's bisection at
+  // larger hitboxes must reach it exactly: its top is the bound itself, and a way found below
+  // it may reach it by its own clearance. Each ring here has read short of it under a slip:
+  // with the bound itself left untried, the first three (19.625, 19.875 and 32.75 px); with the
+  // hitbox tried reported in place of the way's own, the first and the last two (19.875,
+  // 32.0625 to 32.4375 and 40.75 px).
+  const struct {
+    int first, count;
+    const char* speed;
+  } rings[] = {{185, 350, "2.5"}, {186, 350, "2.5"}, {187, 344, "2.5"}, {188, 344, "1.5"}, {190, 340, "1.5"}};
+  for (const auto& r : rings) {
+    const std::string name = "ring from " + std::to_string(r.first) + ", " + std::to_string(r.count) + " bullets at " + r.speed;
+    SCOPED_TRACE(name);
+    const AnalysisAnswer alone = Measured(Write("ring.xml", Pattern(Ring(r.first, r.count, r.speed))), 300);
+    ASSERT_EQ(alone.verdict, Verdict::Dodgeable);
+    ASSERT_TRUE(alone.clearance.proven);
+    ASSERT_LT(alone.clearance.hitbox, 64.0) << "the ring must bound the clearance";
+    const std::string path = Write("aimed.xml", Pattern(Ring(r.first, r.count, r.speed) + AimedAway));
+    const AnalysisAnswer aimed = Measured(path, 300);
+    ASSERT_EQ(aimed.method, Method::Search);
+    ASSERT_EQ(aimed.verdict, Verdict::Dodgeable);
+    EXPECT_EQ(aimed.clearance.atMost, alone.clearance.hitbox);
+    EXPECT_EQ(aimed.clearance.hitbox, alone.clearance.hitbox);
+    EXPECT_TRUE(aimed.clearance.proven);
+    ASSERT_TRUE(aimed.clearanceWay);
+    EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, aimed.clearance.hitbox, 4.0), aimed.clearanceInputs), 0);
+  }
+}
+
+// The lengths of the runs of one move in a way, in order (Shift alone stands still).
+std::vector<int> Runs(const std::vector<PlayerInput>& inputs) {
+  std::vector<int> runs;
+  for (std::size_t t = 0; t < inputs.size(); ++t) {
+    if (t > 0 && StepFor(inputs[t]).dx == StepFor(inputs[t - 1]).dx && StepFor(inputs[t]).dy == StepFor(inputs[t - 1]).dy) {
+      runs.back() += 1;
+    } else {
+      runs.push_back(1);
+    }
+  }
+  return runs;
+}
+
+TEST_F(RaisedBoundsTest, TheSearchesThatRaiseTheHoldKeepEachInputThatLong) {
+  if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
+  // A stream aimed at the player, 8 px a frame, a shot every 2 frames for 240 frames: each shot
+  // takes 28 frames over the 220 px from (320, 140) to the player's row, and lands where the
+  // player was when it left. Left for 60 frames (at 4 px a frame the wall at x 88 is reached in
+  // 58, then 2 frames there), right for 120 (at x 552 in frame 176, 4 frames there), then left
+  // to the end: the player is 100 px or more from where each shot lands when it lands. So a
+  // hold of 60 frames gets through, the most the measure counts, and nothing bounds it from
+  // above; the verdict's own way changes input far more often.
+  const std::string path = Write("stream.xml", Pattern(R"(<action label="top"><repeat><times>120</times><action>
+<fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire><wait>2</wait></action></repeat></action>)"));
+  const AnalysisAnswer answer = Measured(path, 300);
+  ASSERT_EQ(answer.method, Method::Search);
+  ASSERT_EQ(answer.verdict, Verdict::Dodgeable);
+  EXPECT_EQ(answer.hold.frames, MaxHold) << "at least 60 frames";
+  EXPECT_EQ(answer.hold.atMost, -1);
+  EXPECT_FALSE(answer.hold.proven);
+  ASSERT_TRUE(answer.holdWay);
+  EXPECT_EQ(HitsInPlay(OptionsFor(path, 300, 2.0, 4.0), answer.holdInputs), 0);
+  std::vector<int> runs = Runs(answer.holdInputs);
+  runs.pop_back();  // the last may be cut short by the end
+  const int shortest = runs.empty() ? MaxHold : *std::min_element(runs.begin(), runs.end());
+  EXPECT_GE(shortest, MaxHold) << "the shortest of " << runs.size() << " inputs before the last";
+}
+
+}  // namespace
