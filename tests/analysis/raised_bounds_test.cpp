@@ -4,6 +4,9 @@
 // must try the bound itself and report the way's own figure, so that the measure reads proven;
 // where nothing bounds the hold, the held searches must hold their inputs.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,59 @@ TEST_F(RaisedBoundsTest, TheSearchesThatRaiseTheHoldKeepEachInputThatLong) {
   runs.pop_back();  // the last may be cut short by the end
   const int shortest = runs.empty() ? MaxHold : *std::min_element(runs.begin(), runs.end());
   EXPECT_GE(shortest, MaxHold) << "the shortest of " << runs.size() << " inputs before the last";
+}
+
+
+// In frame 1: 360 bullets 6.5 px round the start (320, 360), each fired from the emitter at
+// (320, 140) at the speed that carries it to its place in its first move, then stopped there;
+// they vanish in frame 2. From frame 39 on: one bullet on the start, fired at speed 0 and sent
+// the 220 px down in its 39th frame. Two top actions, both fixed.
+std::string CageThenShot() {
+  std::string cage = "<action label=\"top1\">";
+  char fire[256];
+  for (int k = 0; k < 360; ++k) {
+    const double a = k * std::numbers::pi / 180.0;
+    const double dx = 6.5 * std::cos(a), dy = 220.0 + 6.5 * std::sin(a);
+    // Degrees clockwise from up, and the distance.
+    const double direction = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+    std::snprintf(fire, sizeof fire,
+                  "<fire><direction type=\"absolute\">%.9f</direction><speed>%.9f</speed><bulletRef label=\"caged\"/></fire>",
+                  direction < 0 ? direction + 360.0 : direction, std::hypot(dx, dy));
+    cage += fire;
+  }
+  cage += "<wait>1000</wait></action>";
+  return cage + R"(<bullet label="caged"><action><changeSpeed><speed>0</speed><term>1</term></changeSpeed>
+<wait>1</wait><vanish/></action></bullet>
+<action label="top3"><fire><direction type="absolute">180</direction><speed>0</speed><bullet><action>
+<wait>37</wait><changeSpeed><speed>220</speed><term>1</term></changeSpeed>
+<wait>1</wait><changeSpeed><speed>0</speed><term>1</term></changeSpeed></action></bullet></fire><wait>1000</wait></action>)";
+}
+
+TEST_F(RaisedBoundsTest, TheHoldRisesToTheBoundFromAboveWhenAWayReachesIt) {
+  if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
+  // Any move (at least 1 px) in frame 1 comes within 6 px of a bullet of the cage, so the first
+  // input stands still. By frame 39 the player must be 6 px from the start: two frames of a
+  // quick move (8 px) do it, one (4.24 at most) does not, so the move away starts by frame 38,
+  // after a first input of at most 37 frames, and that input is not the last. So the longest
+  // hold is at most 37, and standing still 37 frames and then moving away to the end keeps it:
+  // the hold is 37, and the bisection must try the bound itself to read it proven.
+  const AnalysisAnswer alone = Measured(Write("cage.xml", Pattern(CageThenShot())), 60);
+  ASSERT_EQ(alone.method, Method::Exact);
+  ASSERT_EQ(alone.verdict, Verdict::Dodgeable);
+  EXPECT_EQ(alone.hold.frames, 37);
+  EXPECT_TRUE(alone.hold.proven);
+  const std::string path = Write("aimed.xml", Pattern(CageThenShot() + AimedAway));
+  const AnalysisAnswer aimed = Measured(path, 60);
+  ASSERT_EQ(aimed.method, Method::Search);
+  ASSERT_EQ(aimed.verdict, Verdict::Dodgeable);
+  EXPECT_EQ(aimed.hold.atMost, 37);
+  EXPECT_EQ(aimed.hold.frames, 37);
+  EXPECT_TRUE(aimed.hold.proven);
+  ASSERT_TRUE(aimed.holdWay);
+  EXPECT_EQ(HitsInPlay(OptionsFor(path, 60, 2.0, 4.0), aimed.holdInputs), 0);
+  const std::vector<int> runs = Runs(aimed.holdInputs);
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[0], 37) << "standing still through frame 37";
 }
 
 }  // namespace
