@@ -82,13 +82,15 @@ std::vector<SpreadCase> Cases() {
       // in that frame but comes after them in the pass, so the spent budget holds it back.
       {"a runner held back by a budget spent with a dependent bullet about depends",
        FirstThenWaiting(true, 3) + Runaways(0), 3, {{0.01, true}, {0.2, true}}},
-      {"... and not without a dependent bullet", FirstThenWaiting(false, 3) + Runaways(0), 3,
+      {"a runner held back by a spent budget with no dependent bullet about stays fixed",
+       FirstThenWaiting(false, 3) + Runaways(0), 3,
        {{0.01, false}, {0.2, false}}},
       // The runaways spend the budget in frame 2, while the fixed bullet waits until frame 4:
       // it runs after the frame the budget ran out in, though not held back in it.
       {"a runner that runs its commands in a later frame than the spent budget depends",
        FirstThenWaiting(true, 3) + Runaways(1), 6, {{0.01, true}, {0.2, true}}},
-      {"... and not without a dependent bullet", FirstThenWaiting(false, 3) + Runaways(1), 6,
+      {"a runner that runs after a spent budget with no dependent bullet about stays fixed",
+       FirstThenWaiting(false, 3) + Runaways(1), 6,
        {{0.01, false}, {0.2, false}}},
       // The turned bullet can draw, so from its turn (frame 3) the generator is shared, and the
       // emitter's draw in frame 6 depends.
