@@ -1,9 +1,12 @@
 // Table rows, CSV records and the table's exit code.
 #include "analysis/tables/analysis_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
+#include "analysis/measures/clearance.h"
 #include "analysis/measures/longest_hold.h"
 #include "options/options.h"
 
@@ -59,7 +62,22 @@ std::vector<std::string> TableHeadings(const std::string& first) {
   return {first, "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
 }
 
-std::vector<std::size_t> TableWidths(std::size_t first) { return {first, 11, 6, 11, 11, 14}; }
+std::vector<std::size_t> TableWidths(std::size_t first, std::int64_t lastFrame) {
+  // Rows are printed as they come in, so each column is as wide as the widest cell it can
+  // hold rather than the widest one seen so far: every line then has the same column starts.
+  std::size_t figure = 0;  // the widest clearance figure: a multiple of 1/16 px from 0 to the top
+  for (int step = 0; step <= MaxClearanceSteps; ++step)
+    figure = std::max(figure, Figure(static_cast<double>(step) / ClearanceStepsPerPixel).size());
+  const std::size_t frames = std::to_string(MaxHold).size();
+  const std::size_t clearance = std::max(figure + 4 + figure, CellWidth("at least ") + figure);  // "L to U"
+  const std::size_t hold = std::max(frames + 4 + frames, CellWidth("at least ") + frames);
+  const std::vector<std::string> headings = TableHeadings("");
+  const std::size_t cells[] = {CellWidth("undodgeable"), CellWidth("search"), clearance, hold,
+                               std::to_string(std::max<std::int64_t>(lastFrame, 1)).size()};
+  std::vector<std::size_t> widths{first};
+  for (std::size_t i = 0; i < std::size(cells); ++i) widths.push_back(std::max(cells[i], CellWidth(headings[i + 1])));
+  return widths;
+}
 
 std::int64_t TightestFrame(const AnalysisAnswer& answer) {
   if (answer.clearance.measured && answer.clearance.closesFrame != 0) return answer.clearance.closesFrame;
@@ -79,19 +97,27 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
 }
 
 std::vector<std::string> CsvHeadings(const std::string& first) {
-  return {first,  "verdict",      "method",         "clearance", "clearance_at_most",
-          "hold", "hold_at_most", "tightest frame", "seconds"};
+  return {first,          "verdict", "method",        "clearance",    "clearance_at_least", "clearance_at_most",
+          "hold",         "hold_at_least", "hold_at_most", "tightest frame",     "seconds"};
 }
 
 std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
   std::vector<std::string> cells = AnswerCells(answer);
   for (std::string& cell : cells)
     if (cell == NotMeasured) cell.clear();
-  const double clearance = answer.clearance.measured ? ClearanceUpper(answer.clearance) : -1.0;
-  const int hold = answer.hold.measured ? HoldUpper(answer.hold) : -1;
-  // Each beside its measure's cell: clearance is the third cell, hold the fourth.
-  cells.insert(cells.begin() + 4, hold >= 0 ? std::to_string(hold) : "");
-  cells.insert(cells.begin() + 3, clearance >= 0 ? Figure(clearance) : "");
+  const ClearanceAnswer& c = answer.clearance;
+  const HoldAnswer& h = answer.hold;
+  // The bounds as bare figures, so that a spreadsheet sorts them as numbers. A clearance of
+  // "none" has no figure (even a hitbox of 0 is hit); a hold proven none is 0 frames.
+  const double clearanceAtLeast = c.measured ? c.hitbox : -1.0;
+  const double clearanceAtMost = c.measured ? ClearanceUpper(c) : -1.0;
+  const int holdAtLeast = h.measured && (h.frames > 0 || HoldExact(h)) ? h.frames : -1;
+  const int holdAtMost = h.measured ? HoldUpper(h) : -1;
+  // Each after its measure's cell: clearance is the third cell, hold the fourth.
+  cells.insert(cells.begin() + 4, {holdAtLeast >= 0 ? std::to_string(holdAtLeast) : "",
+                                   holdAtMost >= 0 ? std::to_string(holdAtMost) : ""});
+  cells.insert(cells.begin() + 3, {clearanceAtLeast >= 0 ? Figure(clearanceAtLeast) : "",
+                                   clearanceAtMost >= 0 ? Figure(clearanceAtMost) : ""});
   return cells;
 }
 

@@ -2,6 +2,7 @@
 // the JSON and the picture.
 #include "analysis/tables/rank_curve.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,9 @@ int RunRankCurve(const ProgramOptions& options) {
   AnalysisAnswer shown;
   double shownRank = 0.0;
   bool settledShown = false;
-  const std::vector<std::size_t> widths = TableWidths(6);
+  std::size_t rankWidth = CellWidth("rank");
+  for (int i = 0; i < range.count; ++i) rankWidth = std::max(rankWidth, CellWidth(RankText(RankAt(range, i))));
+  const std::vector<std::size_t> widths = TableWidths(rankWidth, AnalysisFrames(options));
   std::printf("%s\n", TableLine(TableHeadings("rank"), widths).c_str());
   std::fflush(stdout);
   TableTally tally;
