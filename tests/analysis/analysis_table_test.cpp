@@ -1,6 +1,8 @@
 // A table's rows: the cells an answer prints, CSV quoting and columns, the exit code of many
 // answers, the verdict in words, the JSON and the picture's words, and an answer sent back by a
 // child and read again.
+#include "analysis/tables/analysis_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "analysis/outputs/answer_picture.h"
 #include "analysis/tables/analysis_batch.h"
-#include "analysis/tables/analysis_table.h"
 
 namespace {
 
@@ -126,37 +127,52 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
   struct Row {
     std::string name;
     BatchRow row;
-    std::vector<std::string> cells;  // as printed, worked out by hand
-    std::vector<std::string> bounds; // clearance_at_least, _at_most, hold_at_least, _at_most
+    std::vector<std::string> cells;   // as printed, worked out by hand
+    std::vector<std::string> bounds;  // clearance_at_least, _at_most, hold_at_least, _at_most
   };
-  AnalysisAnswer closed = answer(Verdict::Undodgeable, Method::Exact, {true, -1.0, false, true}, {true, 0, true, 0}, 0.5);
+  AnalysisAnswer closed =
+      answer(Verdict::Undodgeable, Method::Exact, {true, -1.0, false, true}, {true, 0, true, 0}, 0.5);
   closed.closedFrame = 36000;
   AnalysisAnswer tight =
       answer(Verdict::Dodgeable, Method::Search, {true, 10.0625, false, false, 63.9375}, {true, 59, false, 60}, 1234.5);
   tight.clearance.closesFrame = 7;
   std::vector<Row> rows = {
-      {"a.xml", {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 0.0, false, true, 0.0},
-                                          {true, 1, true, 1}, 0.01)},
-       {"a.xml", "dodgeable", "exact", "0", "1", "—", "0.01"}, {"0", "0", "1", "1"}},
-      {"boss/very_long_name_of_a_pattern.xml", {true, false, "", tight},
+      {"a.xml",
+       {true, false, "",
+        answer(Verdict::Dodgeable, Method::Exact, {true, 0.0, false, true, 0.0}, {true, 1, true, 1}, 0.01)},
+       {"a.xml", "dodgeable", "exact", "0", "1", "—", "0.01"},
+       {"0", "0", "1", "1"}},
+      {"boss/very_long_name_of_a_pattern.xml",
+       {true, false, "", tight},
        {"boss/very_long_name_of_a_pattern.xml", "dodgeable", "search", "10.0625 to 63.9375", "59 to 60", "7",
         "1234.50"},
        {"10.0625", "63.9375", "59", "60"}},
-      {"c.xml", {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 64.0, true, true},
-                                          {true, 60, true, -1}, 2)},
-       {"c.xml", "dodgeable", "exact", "at least 64", "at least 60", "—", "2.00"}, {"64", "", "60", ""}},
-      {"d.xml", {true, false, "", answer(Verdict::NotFound, Method::Search, {true, -1.0, false, false, 63.9375},
-                                          {true, 0, false, 60}, 3)},
-       {"d.xml", "not found", "search", "at most 63.9375", "at most 60", "—", "3.00"}, {"", "63.9375", "", "60"}},
-      {"e.xml", {true, false, "", closed},
-       {"e.xml", "undodgeable", "exact", "none", "none", "36000", "0.50"}, {"", "", "0", "0"}},
-      {"f.xml", {true, false, "", answer(Verdict::Dodgeable, Method::Search, {true, 63.9375, false, false},
-                                          {true, 1, false, -1}, 0)},
-       {"f.xml", "dodgeable", "search", "at least 63.9375", "at least 1", "—", "0.00"}, {"63.9375", "", "1", ""}},
-      {"g.xml", {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {}, {}, 0)},
-       {"g.xml", "dodgeable", "exact", "—", "—", "—", "0.00"}, {"", "", "", ""}},
-      {"弾幕.xml", {true, true, "patterns/弾幕.xml:3: unknown element <bogus>", {}},
-       {"弾幕.xml", "error", "patterns/弾幕.xml:3: unknown element <bogus>"}, {"", "", "", ""}},
+      {"c.xml",
+       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 64.0, true, true}, {true, 60, true, -1}, 2)},
+       {"c.xml", "dodgeable", "exact", "at least 64", "at least 60", "—", "2.00"},
+       {"64", "", "60", ""}},
+      {"d.xml",
+       {true, false, "",
+        answer(Verdict::NotFound, Method::Search, {true, -1.0, false, false, 63.9375}, {true, 0, false, 60}, 3)},
+       {"d.xml", "not found", "search", "at most 63.9375", "at most 60", "—", "3.00"},
+       {"", "63.9375", "", "60"}},
+      {"e.xml",
+       {true, false, "", closed},
+       {"e.xml", "undodgeable", "exact", "none", "none", "36000", "0.50"},
+       {"", "", "0", "0"}},
+      {"f.xml",
+       {true, false, "",
+        answer(Verdict::Dodgeable, Method::Search, {true, 63.9375, false, false}, {true, 1, false, -1}, 0)},
+       {"f.xml", "dodgeable", "search", "at least 63.9375", "at least 1", "—", "0.00"},
+       {"63.9375", "", "1", ""}},
+      {"g.xml",
+       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {}, {}, 0)},
+       {"g.xml", "dodgeable", "exact", "—", "—", "—", "0.00"},
+       {"", "", "", ""}},
+      {"弾幕.xml",
+       {true, true, "patterns/弾幕.xml:3: unknown element <bogus>", {}},
+       {"弾幕.xml", "error", "patterns/弾幕.xml:3: unknown element <bogus>"},
+       {"", "", "", ""}},
   };
   const std::vector<std::size_t> widths = TableWidths(CellWidth("boss/very_long_name_of_a_pattern.xml"), 36000);
   // Two spaces between columns: 36 + 2 = 38, + 11 + 2 = 51, + 6 + 2 = 59, + 18 + 2 = 79,
@@ -217,10 +233,10 @@ TEST(AnalysisTable, CsvQuotesOnlyWhatNeedsIt) {
 }
 
 TEST(AnalysisTable, CsvPutsEachBoundBesideItsMeasure) {
-  EXPECT_EQ(CsvHeadings("file"),
-            (std::vector<std::string>{"file", "verdict", "method", "clearance", "clearance_at_least",
-                                      "clearance_at_most", "hold", "hold_at_least", "hold_at_most", "tightest frame",
-                                      "seconds"}));
+  EXPECT_EQ(
+      CsvHeadings("file"),
+      (std::vector<std::string>{"file", "verdict", "method", "clearance", "clearance_at_least", "clearance_at_most",
+                                "hold", "hold_at_least", "hold_at_most", "tightest frame", "seconds"}));
   struct Case {
     ClearanceAnswer clearance;
     HoldAnswer hold;

@@ -59,8 +59,8 @@ std::vector<Stroke> Strokes(const ReportPicture& p) {
   AddBox(strokes, 80.5, Top + 80.5, 560.5, Top + 400.5, 0.5, "the field's border");
   // The way, 1.5 px wide, and the circle of radius 4 round its end, as the box it fills.
   for (std::size_t i = 1; i < p.pathX.size(); ++i)
-    strokes.push_back({p.pathX[i - 1] + 0.5, p.pathY[i - 1] + Top + 0.5, p.pathX[i] + 0.5, p.pathY[i] + Top + 0.5,
-                       0.75, "the way"});
+    strokes.push_back(
+        {p.pathX[i - 1] + 0.5, p.pathY[i - 1] + Top + 0.5, p.pathX[i] + 0.5, p.pathY[i] + Top + 0.5, 0.75, "the way"});
   if (!p.pathX.empty()) {
     const double x = p.pathX.back() + 0.5, y = p.pathY.back() + Top + 0.5;
     AddBox(strokes, x - 4, y - 4, x + 4, y + 4, 0.75, "the way's end");
@@ -174,11 +174,13 @@ TEST(AnalysisReport, ALongPathTitleAndSummaryStayInsideThePicture) {
   const std::string path = "/home/someone/projects/a_shooting_game/patterns/stage_four/the_final_boss/" +
                            std::string(120, 'x') + "/my_very_long_boss_pattern_name_for_stage_two.xml";
   p.subtitle = path + "  seed 1, rank 0.50, speed scale 1.00";
-  p.title = "undodgeable (proven: the bullets that do not aim close the field by frame 338), closed from frame 338 "
-            "when the second wave of the boss's spiral arms meets the first one, and then goes on for a while longer "
-            "so that two lines cannot hold it";
-  p.measures = "clearance at least 8.5 px (the way found), longest hold at least 60 frames (the way found), and "
-               "a third measure long enough that two lines cannot hold the whole of this summary at all";
+  p.title =
+      "undodgeable (proven: the bullets that do not aim close the field by frame 338), closed from frame 338 "
+      "when the second wave of the boss's spiral arms meets the first one, and then goes on for a while longer "
+      "so that two lines cannot hold it";
+  p.measures =
+      "clearance at least 8.5 px (the way found), longest hold at least 60 frames (the way found), and "
+      "a third measure long enough that two lines cannot hold the whole of this summary at all";
   Tight(p, 300, 200, 320, 215, "hitbox 8.5625: the way is hit here, frame 389");
   const ReportLayout layout = CheckedLayout(p, "long texts");
   CheckLabel(p, layout, "long texts");

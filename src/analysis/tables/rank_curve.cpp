@@ -133,10 +133,11 @@ int RunRankCurve(const ProgramOptions& options) {
     if (o.path == &options.jsonPath) {
       text = RankCurveJson(curve, options);
     } else {
-      char subtitle[200];
-      std::snprintf(subtitle, sizeof subtitle, "%s  rank %s shown; ranks %g to %g by %g", options.patternPath.c_str(),
-                    RankText(shownRank).c_str(), range.from, range.to, range.step);
-      ReportPicture picture = AnswerPicture(shown, subtitle);
+      // The path is kept whole here, however long: the picture shortens it to its room.
+      char figures[160];
+      std::snprintf(figures, sizeof figures, "  rank %s shown; ranks %g to %g by %g", RankText(shownRank).c_str(),
+                    range.from, range.to, range.step);
+      ReportPicture picture = AnswerPicture(shown, options.patternPath + figures);
       for (const RankAnswer& r : curve) {
         picture.curveRanks.push_back(r.rank);
         const ClearanceAnswer& c = r.answer.clearance;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,56 +126,49 @@ std::vector<std::string> Wrap(cairo_t* cr, double size, const std::string& text,
 }
 
 // What the field draws that a label must keep clear of, on a grid of the field's pixels:
-// the way, its end's circle, the box and the cross of the tightest place. Counted over
-// rectangles through a table of sums.
-class Obstacles {
- public:
-  Obstacles() : marked_(Cells(), 0) {}
-
-  // A line of the given half-width, with `room` more on each side.
-  void Line(double x0, double y0, double x1, double y1, double reach) {
-    const double length = std::hypot(x1 - x0, y1 - y0);
-    const int steps = std::max(1, static_cast<int>(std::ceil(length * 2.0)));
-    for (int i = 0; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / steps;
-      Mark(x0 + (x1 - x0) * t - reach, y0 + (y1 - y0) * t - reach, x0 + (x1 - x0) * t + reach,
-           y0 + (y1 - y0) * t + reach);
-    }
-  }
-
-  void Mark(double left, double top, double right, double bottom) {
-    const int l = std::clamp(static_cast<int>(std::floor(left)), 0, PictureWidth - 1);
-    const int r = std::clamp(static_cast<int>(std::ceil(right)), 0, PictureWidth - 1);
-    const int t = std::clamp(static_cast<int>(std::floor(top)), 0, FieldHeight - 1);
-    const int b = std::clamp(static_cast<int>(std::ceil(bottom)), 0, FieldHeight - 1);
-    for (int y = t; y <= b; ++y)
-      for (int x = l; x <= r; ++x) marked_[static_cast<std::size_t>(y) * PictureWidth + x] = 1;
-  }
-
-  // Ready to be asked: the table of sums over the marks.
-  void Sum() {
-    sums_.assign(static_cast<std::size_t>(PictureWidth + 1) * (FieldHeight + 1), 0);
-    for (int y = 0; y < FieldHeight; ++y)
-      for (int x = 0; x < PictureWidth; ++x)
-        sums_[Index(x + 1, y + 1)] = marked_[static_cast<std::size_t>(y) * PictureWidth + x] + sums_[Index(x, y + 1)] +
-                                     sums_[Index(x + 1, y)] - sums_[Index(x, y)];
-  }
-
-  // Whether any pixel the box touches is marked.
-  bool Hits(const Box& box) const {
-    const int l = std::clamp(static_cast<int>(std::floor(box.left)), 0, PictureWidth);
-    const int r = std::clamp(static_cast<int>(std::ceil(box.right)), 0, PictureWidth);
-    const int t = std::clamp(static_cast<int>(std::floor(box.top)), 0, FieldHeight);
-    const int b = std::clamp(static_cast<int>(std::ceil(box.bottom)), 0, FieldHeight);
-    return sums_[Index(r, b)] - sums_[Index(l, b)] - sums_[Index(r, t)] + sums_[Index(l, t)] != 0;
-  }
-
- private:
-  static std::size_t Cells() { return static_cast<std::size_t>(PictureWidth) * FieldHeight; }
-  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y) * (PictureWidth + 1) + x; }
-  std::vector<std::uint8_t> marked_;
-  std::vector<std::int32_t> sums_;
+// the way, its end's circle, the box and the cross of the tightest place. Asked about
+// rectangles through a table of sums over the marked pixels.
+struct Obstacles {
+  std::vector<std::uint8_t> marked = std::vector<std::uint8_t>(static_cast<std::size_t>(PictureWidth) * FieldHeight);
+  std::vector<std::int32_t> sums;
 };
+
+std::size_t SumIndex(int x, int y) { return static_cast<std::size_t>(y) * (PictureWidth + 1) + x; }
+
+void MarkBox(Obstacles& o, double left, double top, double right, double bottom) {
+  const int l = std::clamp(static_cast<int>(std::floor(left)), 0, PictureWidth - 1);
+  const int r = std::clamp(static_cast<int>(std::ceil(right)), 0, PictureWidth - 1);
+  const int t = std::clamp(static_cast<int>(std::floor(top)), 0, FieldHeight - 1);
+  const int b = std::clamp(static_cast<int>(std::ceil(bottom)), 0, FieldHeight - 1);
+  for (int y = t; y <= b; ++y)
+    for (int x = l; x <= r; ++x) o.marked[static_cast<std::size_t>(y) * PictureWidth + x] = 1;
+}
+
+// A line, `reach` each way from its centre line: squares stamped every half pixel along it.
+void MarkLine(Obstacles& o, double x0, double y0, double x1, double y1, double reach) {
+  const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(x1 - x0, y1 - y0) * 2.0)));
+  for (int i = 0; i <= steps; ++i) {
+    const double x = x0 + (x1 - x0) * i / steps, y = y0 + (y1 - y0) * i / steps;
+    MarkBox(o, x - reach, y - reach, x + reach, y + reach);
+  }
+}
+
+void SumMarks(Obstacles& o) {
+  o.sums.assign(static_cast<std::size_t>(PictureWidth + 1) * (FieldHeight + 1), 0);
+  for (int y = 0; y < FieldHeight; ++y)
+    for (int x = 0; x < PictureWidth; ++x)
+      o.sums[SumIndex(x + 1, y + 1)] = o.marked[static_cast<std::size_t>(y) * PictureWidth + x] +
+                                       o.sums[SumIndex(x, y + 1)] + o.sums[SumIndex(x + 1, y)] - o.sums[SumIndex(x, y)];
+}
+
+// Whether any pixel the box touches is marked (after SumMarks).
+bool HitsMarks(const Obstacles& o, const Box& box) {
+  const int l = std::clamp(static_cast<int>(std::floor(box.left)), 0, PictureWidth);
+  const int r = std::clamp(static_cast<int>(std::ceil(box.right)), 0, PictureWidth);
+  const int t = std::clamp(static_cast<int>(std::floor(box.top)), 0, FieldHeight);
+  const int b = std::clamp(static_cast<int>(std::ceil(box.bottom)), 0, FieldHeight);
+  return o.sums[SumIndex(r, b)] - o.sums[SumIndex(l, b)] - o.sums[SumIndex(r, t)] + o.sums[SumIndex(l, t)] != 0;
+}
 
 // The room a label keeps from a line, beyond the line's own width.
 constexpr double Clear = 2.0;
@@ -186,22 +180,22 @@ bool PlaceLabel(const ReportPicture& p, double width, double height, Box& placed
   Obstacles obstacles;
   if (!p.pathX.empty()) {
     for (std::size_t i = 1; i < p.pathX.size(); ++i)
-      obstacles.Line(p.pathX[i - 1] + 0.5, p.pathY[i - 1] + 0.5, p.pathX[i] + 0.5, p.pathY[i] + 0.5, 0.75 + Clear);
+      MarkLine(obstacles, p.pathX[i - 1] + 0.5, p.pathY[i - 1] + 0.5, p.pathX[i] + 0.5, p.pathY[i] + 0.5, 0.75 + Clear);
     const double ex = p.pathX.back() + 0.5, ey = p.pathY.back() + 0.5;
-    obstacles.Mark(ex - 4.75 - Clear, ey - 4.75 - Clear, ex + 4.75 + Clear, ey + 4.75 + Clear);
+    MarkBox(obstacles, ex - 4.75 - Clear, ey - 4.75 - Clear, ex + 4.75 + Clear, ey + 4.75 + Clear);
   }
   // The box's outline runs through tightLeft - 1.5 .. tightRight + 1.5, the cross 6 px each
   // way from the centre's pixel centre.
   const double bl = p.tightLeft - 1.5, bt = p.tightTop - 1.5, br = p.tightRight + 1.5, bb = p.tightBottom + 1.5;
   const double reach = 0.5 + Clear;
-  obstacles.Line(bl, bt, br, bt, reach);
-  obstacles.Line(br, bt, br, bb, reach);
-  obstacles.Line(br, bb, bl, bb, reach);
-  obstacles.Line(bl, bb, bl, bt, reach);
+  MarkLine(obstacles, bl, bt, br, bt, reach);
+  MarkLine(obstacles, br, bt, br, bb, reach);
+  MarkLine(obstacles, br, bb, bl, bb, reach);
+  MarkLine(obstacles, bl, bb, bl, bt, reach);
   const double cx = p.tightX + 0.5, cy = p.tightY + 0.5;
-  obstacles.Line(cx - 6, cy, cx + 6, cy, reach);
-  obstacles.Line(cx, cy - 6, cx, cy + 6, reach);
-  obstacles.Sum();
+  MarkLine(obstacles, cx - 6, cy, cx + 6, cy, reach);
+  MarkLine(obstacles, cx, cy - 6, cx, cy + 6, reach);
+  SumMarks(obstacles);
 
   // The marks' bounds, and the inside of the border with the label's room from its line.
   const Box marks{std::min(bl, cx - 6) - 0.5, std::min(bt, cy - 6) - 0.5, std::max(br, cx + 6) + 0.5,
@@ -240,7 +234,7 @@ bool PlaceLabel(const ReportPicture& p, double width, double height, Box& placed
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.score < b.score; });
   for (const Candidate& c : candidates) {
-    if (obstacles.Hits(c.box)) continue;
+    if (HitsMarks(obstacles, c.box)) continue;
     placed = c.box;
     return true;
   }
@@ -271,7 +265,12 @@ void LayOutHeader(cairo_t* cr, const ReportPicture& p, ReportLayout& out) {
   out.texts.push_back(Placed(cr, FitStart(cr, 11, p.subtitle, right - 8), 11, 8, y + 1, Grey));
   if (p.measures.empty()) return;
   const double x = BorderLeft + 4;
-  const std::vector<std::string> lines = Wrap(cr, 12, p.measures, right - x, 2);
+  // Two measures that do not fit one line go one a line, when each fits its own.
+  std::vector<std::string> lines = Wrap(cr, 12, p.measures, right - x, 2);
+  const std::size_t comma = p.measures.rfind(", ");
+  if (lines.size() > 1 && comma != std::string::npos && Width(cr, 12, p.measures.substr(0, comma + 1)) <= right - x &&
+      Width(cr, 12, p.measures.substr(comma + 2)) <= right - x)
+    lines = {p.measures.substr(0, comma + 1), p.measures.substr(comma + 2)};
   double baseline = TitleHeight + BorderTop - 14 - 15.0 * static_cast<double>(lines.size() - 1);
   for (const std::string& line : lines) {
     out.texts.push_back(Placed(cr, line, 12, x, baseline, White));
@@ -294,17 +293,16 @@ void LayOutLabel(cairo_t* cr, const ReportPicture& p, ReportLayout& out) {
   }
   out.labelUnderField = true;
   const double x = BorderLeft + 4;
-  out.texts.push_back(Placed(cr, FitEnd(cr, 11, p.tightLabel, right - x), 11, x, TitleHeight + BorderBottom + 34,
-                             Magenta));
+  out.texts.push_back(
+      Placed(cr, FitEnd(cr, 11, p.tightLabel, right - x), 11, x, TitleHeight + BorderBottom + 34, Magenta));
 }
 
 // Under the field's border: what the colours mean.
 void LayOutLegend(cairo_t* cr, const ReportPicture& p, ReportLayout& out) {
   const double x = BorderLeft + 4, room = PictureWidth - EdgeRoom - x;
   if (p.tightest)
-    out.texts.push_back(Placed(
-        cr, FitEnd(cr, 11, "magenta: where it is tightest, one step above the clearance", room), 11, x,
-        TitleHeight + 456, Magenta));
+    out.texts.push_back(Placed(cr, FitEnd(cr, 11, "magenta: where it is tightest, one step above the clearance", room),
+                               11, x, TitleHeight + 456, Magenta));
   const char* legend =
       p.pathX.empty() ? (p.region.empty() ? "heat: bullet hit zones over each position, summed over the frames"
                                           : "heat: hit zones summed over the frames; cyan: the last region reachable")
@@ -324,9 +322,9 @@ void LayOutPlot(cairo_t* cr, const ReportPicture& p, ReportLayout& out) {
   }
   std::snprintf(label, sizeof label, "%.0f", Largest(p.bullets));
   out.texts.push_back(Placed(cr, label, 10, x0 + w + 4, y0 + 10, BulletOrange));
-  const ReportText area = Placed(
-      cr, p.area.empty() ? "reachable area: not known for a search" : "reachable area (pixels)", 11, x0, y0 + h + 16,
-      AreaBlue);
+  const ReportText area =
+      Placed(cr, p.area.empty() ? "reachable area: not known for a search" : "reachable area (pixels)", 11, x0,
+             y0 + h + 16, AreaBlue);
   out.texts.push_back(area);
   const double bulletsX = std::max(x0 + 260, area.right + 16);
   out.texts.push_back(
