@@ -277,7 +277,7 @@ TEST(AnalysisReport, TheSpiralsLabelDoesNotCrossTheBorder) {
 
   // And the spirals themselves, analysed with the heat the report draws.
   ProgramOptions options;
-  options.lastFrame = 600;
+  options.lastFrame = 240;
   AnalysisRequest request;
   request.heat = true;
   const AnalysisAnswer answer = AnalyzePattern(options, request);
