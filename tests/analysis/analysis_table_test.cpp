@@ -86,17 +86,27 @@ TEST(AnalysisTable, LinesPadByCharactersNotBytes) {
   EXPECT_EQ(CellWidth("—"), 1u);
   EXPECT_EQ(TableLine({"—", "x", "end"}, {5, 2}), "—      x   end");
   EXPECT_EQ(TableLine({"abcdef", "x"}, {3}), "abcdef  x");  // a long cell pushes, never cuts
+  // A terminal gives a kanji, a kana or a full-width letter two columns, a half-width kana one.
+  EXPECT_EQ(CellWidth("弾幕.xml"), 8u);
+  EXPECT_EQ(CellWidth("ボス"), 4u);
+  EXPECT_EQ(CellWidth("Ａ"), 2u);
+  EXPECT_EQ(CellWidth("ｱ"), 1u);
+  EXPECT_EQ(CellWidth("é"), 1u);
+  EXPECT_EQ(TableLine({"弾", "x", "end"}, {3, 1}), "弾   x  end");
 }
 
-// The characters (code points) of a UTF-8 line, so that columns are counted as the table pads.
+// The columns of a UTF-8 line as a terminal shows it: one a character, and the kanji of the
+// names below (three bytes from 0xE4 to 0xE9) two, the second column an empty string.
 std::vector<std::string> Characters(const std::string& line) {
   std::vector<std::string> out;
-  for (const char c : line) {
-    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !out.empty()) {
-      out.back() += c;
-    } else {
-      out.emplace_back(1, c);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte & 0xC0) == 0x80 && !out.empty()) {
+      out[out.back().empty() ? out.size() - 2 : out.size() - 1] += line[i];
+      continue;
     }
+    out.emplace_back(1, line[i]);
+    if (byte >= 0xE4 && byte <= 0xE9) out.emplace_back();
   }
   return out;
 }

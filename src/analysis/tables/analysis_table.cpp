@@ -121,10 +121,33 @@ std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
   return cells;
 }
 
+namespace {
+
+// Whether a terminal gives the character two columns: the East Asian wide and full-width
+// blocks (Hangul Jamo, CJK and kana, Hangul syllables, compatibility ideographs and forms,
+// full-width forms, the ideographs beyond the first plane).
+bool Wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
 std::size_t CellWidth(const std::string& cell) {
   std::size_t width = 0;
-  for (const char c : cell)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
+  for (std::size_t i = 0; i < cell.size();) {
+    const auto lead = static_cast<unsigned char>(cell[i]);
+    // The sequence's length from its lead byte; a stray continuation byte counts alone.
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    std::size_t n = 1;
+    for (; n < length && i + n < cell.size() && (static_cast<unsigned char>(cell[i + n]) & 0xC0) == 0x80; ++n)
+      c = c << 6 | (static_cast<unsigned char>(cell[i + n]) & 0x3F);
+    width += n == length && Wide(c) ? 2 : 1;
+    i += n;
+  }
   return width;
 }
 

@@ -26,10 +26,11 @@ std::int64_t TightestFrame(const AnalysisAnswer& answer);
 std::vector<std::string> CsvHeadings(const std::string& first);
 std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer);
 
-// A line of cells padded to the widths (in characters, not bytes), two spaces apart, the last
-// cell unpadded.
+// A line of cells padded to the widths (in a terminal's columns, not bytes), two spaces
+// apart, the last cell unpadded.
 std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths);
-// The width of a cell in characters (UTF-8).
+// The width of a cell in a terminal's columns (UTF-8): one a character, two for an East
+// Asian wide or full-width one.
 std::size_t CellWidth(const std::string& cell);
 
 // One CSV record (RFC 4180): a cell with a comma, a quote or a line break is quoted, its
