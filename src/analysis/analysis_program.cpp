@@ -79,15 +79,16 @@ int RunAnalysis(const ProgramOptions& options) {
   answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const std::string name = barrage ? options.patternPath : "the spirals";
-  char settings[160];
+  // The path is kept whole here, however long: the picture shortens it to its room.
+  char figures[160];
   if (barrage) {
-    std::snprintf(settings, sizeof settings, "%s  seed %u, rank %.2f, speed scale %.2f", name.c_str(),
-                  options.seed.value_or(DefaultSeed), options.rank.value_or(DefaultRank),
-                  options.speedScale.value_or(DefaultSpeedScale));
+    std::snprintf(figures, sizeof figures, "  seed %u, rank %.2f, speed scale %.2f", options.seed.value_or(DefaultSeed),
+                  options.rank.value_or(DefaultRank), options.speedScale.value_or(DefaultSpeedScale));
   } else {
-    std::snprintf(settings, sizeof settings, "the spirals, angle step %g, speed %g", options.angleStep.value_or(0.3),
+    std::snprintf(figures, sizeof figures, ", angle step %g, speed %g", options.angleStep.value_or(0.3),
                   options.speed.value_or(3.0));
   }
+  const std::string settings = name + figures;
   // The files, each written whole or not at all.
   const ContactRadii radii = RadiiOf(options);
   bool written = true;

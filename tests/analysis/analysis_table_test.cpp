@@ -1,16 +1,18 @@
 // A table's rows: the cells an answer prints, CSV quoting and columns, the exit code of many
 // answers, the verdict in words, the JSON and the picture's words, and an answer sent back by a
 // child and read again.
+#include "analysis/tables/analysis_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "analysis/outputs/answer_picture.h"
 #include "analysis/tables/analysis_batch.h"
-#include "analysis/tables/analysis_table.h"
 
 namespace {
 
@@ -84,6 +86,154 @@ TEST(AnalysisTable, LinesPadByCharactersNotBytes) {
   EXPECT_EQ(CellWidth("—"), 1u);
   EXPECT_EQ(TableLine({"—", "x", "end"}, {5, 2}), "—      x   end");
   EXPECT_EQ(TableLine({"abcdef", "x"}, {3}), "abcdef  x");  // a long cell pushes, never cuts
+  // A terminal gives a kanji, a kana or a full-width letter two columns, a half-width kana one.
+  EXPECT_EQ(CellWidth("弾幕.xml"), 8u);
+  EXPECT_EQ(CellWidth("ボス"), 4u);
+  EXPECT_EQ(CellWidth("Ａ"), 2u);
+  EXPECT_EQ(CellWidth("ｱ"), 1u);
+  EXPECT_EQ(CellWidth("é"), 1u);
+  EXPECT_EQ(TableLine({"弾", "x", "end"}, {3, 1}), "弾   x  end");
+}
+
+// The columns of a UTF-8 line as a terminal shows it: one a character, and the kanji of the
+// names below (three bytes from 0xE4 to 0xE9) two, the second column an empty string.
+std::vector<std::string> Characters(const std::string& line) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte & 0xC0) == 0x80 && !out.empty()) {
+      out[out.back().empty() ? out.size() - 2 : out.size() - 1] += line[i];
+      continue;
+    }
+    out.emplace_back(1, line[i]);
+    if (byte >= 0xE4 && byte <= 0xE9) out.emplace_back();
+  }
+  return out;
+}
+
+// Whether `cell` is written at character `start` of the line, after two spaces (or at 0).
+bool CellAt(const std::string& line, std::size_t start, const std::string& cell) {
+  const std::vector<std::string> chars = Characters(line);
+  const std::vector<std::string> want = Characters(cell);
+  if (start + want.size() > chars.size()) return false;
+  if (start != 0 && (start < 2 || chars[start - 1] != " " || chars[start - 2] != " ")) return false;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (chars[start + i] != want[i]) return false;
+  return start + want.size() == chars.size() || chars[start + want.size()] == " ";
+}
+
+TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
+  // Cells of every width the measures can print, an error row and a name that is not ASCII.
+  // The widest clearance is a bracket of two 7-character figures (a multiple of 1/16 below
+  // 64: "10.0625 to 63.9375", 18), the widest hold "at least 60" (11); a verdict is at most
+  // "undodgeable" (11), a method "search" (6), and "tightest frame" is wider than any frame.
+  const auto answer = [](Verdict verdict, Method method, ClearanceAnswer clearance, HoldAnswer hold, double seconds) {
+    AnalysisAnswer a = Answered(verdict, method);
+    a.clearance = clearance;
+    a.hold = hold;
+    a.seconds = seconds;
+    return a;
+  };
+  struct Row {
+    std::string name;
+    BatchRow row;
+    std::vector<std::string> cells;   // as printed, worked out by hand
+    std::vector<std::string> bounds;  // clearance_at_least, _at_most, hold_at_least, _at_most
+  };
+  AnalysisAnswer closed =
+      answer(Verdict::Undodgeable, Method::Exact, {true, -1.0, false, true}, {true, 0, true, 0}, 0.5);
+  closed.closedFrame = 36000;
+  AnalysisAnswer tight =
+      answer(Verdict::Dodgeable, Method::Search, {true, 10.0625, false, false, 63.9375}, {true, 59, false, 60}, 1234.5);
+  tight.clearance.closesFrame = 7;
+  std::vector<Row> rows = {
+      {"a.xml",
+       {true, false, "",
+        answer(Verdict::Dodgeable, Method::Exact, {true, 0.0, false, true, 0.0}, {true, 1, true, 1}, 0.01)},
+       {"a.xml", "dodgeable", "exact", "0", "1", "—", "0.01"},
+       {"0", "0", "1", "1"}},
+      {"boss/very_long_name_of_a_pattern.xml",
+       {true, false, "", tight},
+       {"boss/very_long_name_of_a_pattern.xml", "dodgeable", "search", "10.0625 to 63.9375", "59 to 60", "7",
+        "1234.50"},
+       {"10.0625", "63.9375", "59", "60"}},
+      {"c.xml",
+       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 64.0, true, true}, {true, 60, true, -1}, 2)},
+       {"c.xml", "dodgeable", "exact", "at least 64", "at least 60", "—", "2.00"},
+       {"64", "", "60", ""}},
+      {"d.xml",
+       {true, false, "",
+        answer(Verdict::NotFound, Method::Search, {true, -1.0, false, false, 63.9375}, {true, 0, false, 60}, 3)},
+       {"d.xml", "not found", "search", "at most 63.9375", "at most 60", "—", "3.00"},
+       {"", "63.9375", "", "60"}},
+      {"e.xml",
+       {true, false, "", closed},
+       {"e.xml", "undodgeable", "exact", "none", "none", "36000", "0.50"},
+       {"", "", "0", "0"}},
+      {"f.xml",
+       {true, false, "",
+        answer(Verdict::Dodgeable, Method::Search, {true, 63.9375, false, false}, {true, 1, false, -1}, 0)},
+       {"f.xml", "dodgeable", "search", "at least 63.9375", "at least 1", "—", "0.00"},
+       {"63.9375", "", "1", ""}},
+      {"g.xml",
+       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {}, {}, 0)},
+       {"g.xml", "dodgeable", "exact", "—", "—", "—", "0.00"},
+       {"", "", "", ""}},
+      {"弾幕.xml",
+       {true, true, "patterns/弾幕.xml:3: unknown element <bogus>", {}},
+       {"弾幕.xml", "error", "patterns/弾幕.xml:3: unknown element <bogus>"},
+       {"", "", "", ""}},
+  };
+  const std::vector<std::size_t> widths = TableWidths(CellWidth("boss/very_long_name_of_a_pattern.xml"), 36000);
+  // Two spaces between columns: 36 + 2 = 38, + 11 + 2 = 51, + 6 + 2 = 59, + 18 + 2 = 79,
+  // + 11 + 2 = 92, + 14 + 2 = 108.
+  const std::size_t starts[] = {0, 38, 51, 59, 79, 92, 108};
+  const std::string heading = TableLine(TableHeadings("file"), widths);
+  const std::vector<std::string> headings = TableHeadings("file");
+  for (std::size_t k = 0; k < headings.size(); ++k) EXPECT_TRUE(CellAt(heading, starts[k], headings[k])) << k;
+  for (const Row& r : rows) {
+    const std::vector<std::string> cells = BatchRowCells(r.name, r.row);
+    ASSERT_EQ(cells, r.cells) << r.name;
+    const std::string line = TableLine(cells, widths);
+    for (std::size_t k = 0; k < cells.size(); ++k)
+      EXPECT_TRUE(CellAt(line, starts[k], cells[k])) << r.name << " column " << k << ": '" << line << "'";
+
+    // The CSV keeps the text cells and adds the bounds as bare numbers, empty when unknown.
+    const std::vector<std::string> csv = BatchCsvCells(r.name, r.row);
+    ASSERT_EQ(csv.size(), CsvHeadings("file").size() + 1) << r.name;
+    if (r.row.failed) {
+      EXPECT_EQ(csv[1], "error");
+      EXPECT_EQ(csv.back(), r.row.error);
+    } else {
+      EXPECT_EQ(csv[3], cells[3] == "—" ? "" : cells[3]);
+      EXPECT_EQ(csv[6], cells[4] == "—" ? "" : cells[4]);
+    }
+    const std::size_t numeric[] = {4, 5, 7, 8};
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::string& cell = csv[numeric[k]];
+      EXPECT_EQ(cell, r.bounds[k]) << r.name << " " << CsvHeadings("file")[numeric[k]];
+      if (cell.empty()) continue;
+      char* end = nullptr;
+      const double value = std::strtod(cell.c_str(), &end);
+      EXPECT_EQ(*end, '\0') << cell << " is not a bare number";
+      EXPECT_EQ(value, std::strtod(r.bounds[k].c_str(), nullptr));
+    }
+  }
+
+  // A rank table: the same columns after a rank column as wide as its widest rank.
+  const std::vector<std::size_t> rankWidths = TableWidths(CellWidth("0.125"), 36000);
+  const std::string rankHeading = TableLine(TableHeadings("rank"), rankWidths);
+  for (const Row& r : rows) {
+    if (r.row.failed) continue;
+    std::vector<std::string> cells = BatchRowCells("0.125", r.row);
+    const std::string line = TableLine(cells, rankWidths);
+    // 5 + 2 = 7 for the verdict, then as above less 31.
+    const std::size_t rankStarts[] = {0, 7, 20, 28, 48, 61, 77};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      EXPECT_TRUE(CellAt(line, rankStarts[k], cells[k])) << "rank column " << k << ": '" << line << "'";
+      EXPECT_TRUE(CellAt(rankHeading, rankStarts[k], TableHeadings("rank")[k])) << k;
+    }
+  }
 }
 
 TEST(AnalysisTable, CsvQuotesOnlyWhatNeedsIt) {
@@ -92,10 +242,11 @@ TEST(AnalysisTable, CsvQuotesOnlyWhatNeedsIt) {
             "\"x,y\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"\r\n");
 }
 
-TEST(AnalysisTable, CsvPutsEachUpperBoundBesideItsMeasure) {
-  EXPECT_EQ(CsvHeadings("file"),
-            (std::vector<std::string>{"file", "verdict", "method", "clearance", "clearance_at_most", "hold",
-                                      "hold_at_most", "tightest frame", "seconds"}));
+TEST(AnalysisTable, CsvPutsEachBoundBesideItsMeasure) {
+  EXPECT_EQ(
+      CsvHeadings("file"),
+      (std::vector<std::string>{"file", "verdict", "method", "clearance", "clearance_at_least", "clearance_at_most",
+                                "hold", "hold_at_least", "hold_at_most", "tightest frame", "seconds"}));
   struct Case {
     ClearanceAnswer clearance;
     HoldAnswer hold;
@@ -103,26 +254,32 @@ TEST(AnalysisTable, CsvPutsEachUpperBoundBesideItsMeasure) {
   };
   const Case cases[] = {
       // Not measured: empty cells, never "—".
-      {ClearanceAnswer{}, HoldAnswer{}, {"dodgeable", "search", "", "", "", "", "", "0.50"}},
-      // Exact: the upper bound is the figure; the tops of the ranges and "none" have none.
+      {ClearanceAnswer{}, HoldAnswer{}, {"dodgeable", "search", "", "", "", "", "", "", "", "0.50"}},
+      // Exact: both bounds are the figure; the tops of the ranges have no upper bound, and a
+      // clearance of "none" no figure at all, while a hold proven none is 0 frames.
       {{true, 16.3125, false, true, 16.3125},
        {true, 7, true, 7},
-       {"dodgeable", "search", "16.3125", "16.3125", "7", "7", "", "0.50"}},
+       {"dodgeable", "search", "16.3125", "16.3125", "16.3125", "7", "7", "7", "", "0.50"}},
       {{true, 64.0, true, true},
        {true, 60, true, -1},
-       {"dodgeable", "search", "at least 64", "", "at least 60", "", "", "0.50"}},
-      {{true, -1.0, false, true}, {true, 0, true, 0}, {"dodgeable", "search", "none", "", "none", "0", "", "0.50"}},
+       {"dodgeable", "search", "at least 64", "64", "", "at least 60", "60", "", "", "0.50"}},
+      {{true, -1.0, false, true},
+       {true, 0, true, 0},
+       {"dodgeable", "search", "none", "", "", "none", "0", "0", "", "0.50"}},
       // Brackets and upper bounds alone.
       {{true, 9.5, false, false, 16.25},
        {true, 6, false, 25},
-       {"dodgeable", "search", "9.5 to 16.25", "16.25", "6 to 25", "25", "", "0.50"}},
+       {"dodgeable", "search", "9.5 to 16.25", "9.5", "16.25", "6 to 25", "6", "25", "", "0.50"}},
       {{true, -1.0, false, false, 16.25},
        {true, 0, false, 25},
-       {"dodgeable", "search", "at most 16.25", "16.25", "at most 25", "25", "", "0.50"}},
-      // The way found alone.
+       {"dodgeable", "search", "at most 16.25", "", "16.25", "at most 25", "", "25", "", "0.50"}},
+      // The way found alone; and nothing found, nothing proven: unknown, not 0.
       {{true, 3.5, false, false},
        {true, 3, false, -1},
-       {"dodgeable", "search", "at least 3.5", "", "at least 3", "", "", "0.50"}},
+       {"dodgeable", "search", "at least 3.5", "3.5", "", "at least 3", "3", "", "", "0.50"}},
+      {{true, -1.0, false, false},
+       {true, 0, false, -1},
+       {"dodgeable", "search", "none", "", "", "none", "", "", "", "0.50"}},
   };
   for (const Case& c : cases) {
     AnalysisAnswer a = Answered(Verdict::Dodgeable, Method::Search);

@@ -71,14 +71,24 @@ BROKEN_NAME = 'bad "q", file.xml'  # a comma and quotes, which CSV must quote
 BROKEN = HEADER + "<action label=\"top\"><fire><bogus/></fire></action></bulletml>\n"
 
 COLUMNS = ["file", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"]
-# The CSV has each measure's proven upper bound beside it, and the error last.
-CSV_COLUMNS = ["file", "verdict", "method", "clearance", "clearance_at_most", "hold", "hold_at_most",
-               "tightest frame", "seconds", "error"]
+# The CSV has each measure's bounds beside it as bare numbers, and the error last.
+CSV_COLUMNS = ["file", "verdict", "method", "clearance", "clearance_at_least", "clearance_at_most", "hold",
+               "hold_at_least", "hold_at_most", "tightest frame", "seconds", "error"]
 
 
 def at_most(measure):
     """A measure's upper bound from its JSON as the CSV writes it: a bare figure, or empty."""
     return "" if measure is None or measure["atMost"] is None else format(measure["atMost"], "g")
+
+
+def at_least(measure, field):
+    """A measure's lower bound from its JSON as the CSV writes it: the clearance's hitbox, the
+    hold's frames (0 only when proven), or empty."""
+    if measure is None or measure[field] is None:
+        return ""
+    if field == "frames" and measure["frames"] <= 0 and not measure["proven"]:
+        return ""
+    return format(measure[field], "g")
 
 
 def run(*args, timeout=WAIT, **kw):
@@ -88,6 +98,23 @@ def run(*args, timeout=WAIT, **kw):
 def table_rows(stdout):
     """The table's lines split into cells (two or more spaces apart), heading first."""
     return [re.split(r" {2,}", line.rstrip()) for line in stdout.splitlines()]
+
+
+def column_starts(line):
+    """Where each cell of a table line starts, in characters: after two spaces or more."""
+    return [m.start() for m in re.finditer(r"(?:^|(?<=  ))\S", line)]
+
+
+def assert_lined_up(test, stdout, rows):
+    """The first `rows` lines of the output (the heading and its rows) start each cell in the
+    heading's columns; an error row has three cells, the first three of them."""
+    lines = stdout.splitlines()[:rows]
+    heading = column_starts(lines[0])
+    test.assertEqual(len(heading), 7, lines[0])
+    for line in lines[1:]:
+        starts = column_starts(line)
+        test.assertEqual(starts, heading[:len(starts)], "\n".join(lines))
+        test.assertIn(len(starts), (3, 7), line)
 
 
 def cmdline_processes(marker):
@@ -152,6 +179,7 @@ class AnalyzeBatch(unittest.TestCase):
             # A file that could not be read outranks a proven undodgeable one: exit 2.
             self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
             self.assertEqual(result.stderr, "", "no progress when standard error is no terminal")
+            assert_lined_up(self, result.stdout, 5)
             with open(json_path) as f:
                 data = json.load(f)
             with open(csv_path, newline="") as f:
@@ -189,12 +217,17 @@ class AnalyzeBatch(unittest.TestCase):
         self.assertEqual(len(records), 5)
         for record, row in zip(records[1:], rows[1:]):
             if row[1] == "error":
-                self.assertEqual(record, [row[0], "error", "", "", "", "", "", "", "", row[2]])
+                self.assertEqual(record, [row[0], "error"] + [""] * 9 + [row[2]])
             else:
-                table = [record[i] for i in (0, 1, 2, 3, 5, 7, 8, 9)]
+                table = [record[i] for i in (0, 1, 2, 3, 6, 9, 10, 11)]
                 self.assertEqual(table, [c.replace("—", "") for c in row] + [""])
-                self.assertEqual([record[4], record[6]],
-                                 [at_most(files[row[0]]["clearance"]), at_most(files[row[0]]["hold"])], row[0])
+                clearance, hold = files[row[0]]["clearance"], files[row[0]]["hold"]
+                bounds = [record[i] for i in (4, 5, 7, 8)]
+                self.assertEqual(bounds, [at_least(clearance, "hitbox"), at_most(clearance),
+                                          at_least(hold, "frames"), at_most(hold)], row[0])
+                for cell in bounds:
+                    if cell:
+                        float(cell)  # a bare number a spreadsheet sorts as one
         with open(self.out("t2.csv"), "rb") as f:
             self.assertIn(b'"bad ""q"", file.xml"', f.read())
 
@@ -300,6 +333,7 @@ class AnalyzeBatch(unittest.TestCase):
         # A file that could not be analysed counts as one that could not be read: exit 2.
         self.assertEqual(program.returncode, 2, stdout + stderr)
         reason = slow + ": the analysis was killed by signal 9 (Killed)"
+        assert_lined_up(self, stdout, 3)
         rows = table_rows(stdout)
         self.assertEqual(rows[0], COLUMNS)
         self.assertEqual(rows[1], ["a_slow.xml", "error", reason])
@@ -307,7 +341,7 @@ class AnalyzeBatch(unittest.TestCase):
         self.assertEqual(len(rows), 3)
         with open(csv_path, newline="") as f:
             records = list(csv.reader(f))
-        self.assertEqual(records[1], ["a_slow.xml", "error", "", "", "", "", "", "", "", reason])
+        self.assertEqual(records[1], ["a_slow.xml", "error"] + [""] * 9 + [reason])
         self.assertEqual(records[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
         with open(json_path) as f:
             data = json.load(f)
@@ -319,6 +353,7 @@ class AnalyzeBatch(unittest.TestCase):
         json_path, png_path = self.out("curve.json"), self.out("curve.png")
         result = run("--analyze", "--ranks", "0:1:0.25", "--json", json_path, "--report", png_path, pattern)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        assert_lined_up(self, result.stdout, 6)
         rows = table_rows(result.stdout)
         self.assertEqual(rows[0], ["rank"] + COLUMNS[1:])
         self.assertEqual([r[0] for r in rows[1:6]], ["0.00", "0.25", "0.50", "0.75", "1.00"])

@@ -189,6 +189,24 @@ class AnalyzeCli(unittest.TestCase):
         self.assertEqual(len(result.stdout.splitlines()), 1)
         self.assertIn("closed from frame %d" % data["closedFrame"], result.stdout)
 
+    def test_a_long_path_is_whole_in_the_json_and_on_the_line(self):
+        # The picture shortens a path to its room; the JSON and the summary line keep it whole.
+        folder = os.path.join(self.dir, *(["a_folder_with_a_rather_long_name_%d" % i for i in range(6)]))
+        os.makedirs(folder)
+        pattern = os.path.join(folder, "my_very_long_boss_pattern_name_for_stage_two_of_the_game.xml")
+        with open(pattern, "w") as f:
+            f.write(CLOSED_RING)
+        self.assertGreater(len(pattern), 250)
+        png = os.path.join(self.dir, "long.png")
+        result, data, _ = self.analyze("--report", png, pattern)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual(data["pattern"], pattern)
+        self.assertTrue(result.stdout.startswith(pattern + ": undodgeable"), result.stdout)
+        with open(png, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual((int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")), (640, 724))
+
     def test_a_closing_ring_beside_shots_aimed_away_is_still_a_proof(self):
         # A second top action aims a shot a frame straight away from the player: it flies up
         # and leaves, and the ring of the first, which does not aim, closes the field alone.

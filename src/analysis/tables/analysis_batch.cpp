@@ -23,29 +23,6 @@ namespace {
 
 using Row = BatchRow;
 
-std::vector<std::string> RowCells(const std::string& name, const Row& row) {
-  std::vector<std::string> cells{name};
-  if (row.failed) {
-    cells.push_back("error");
-    cells.push_back(row.error);
-    return cells;
-  }
-  for (std::string& cell : AnswerCells(row.answer)) cells.push_back(std::move(cell));
-  return cells;
-}
-
-std::vector<std::string> CsvCells(const std::string& name, const Row& row) {
-  std::vector<std::string> cells{name};
-  if (row.failed) {
-    cells.push_back("error");
-    cells.resize(CsvHeadings(name).size());
-  } else {
-    for (std::string& cell : AnswerCsvCells(row.answer)) cells.push_back(std::move(cell));
-  }
-  cells.push_back(row.failed ? row.error : "");
-  return cells;
-}
-
 // The progress line on a terminal, in files rather than frames; capture's line clears it.
 void DrawProgress(CaptureProgress& progress, std::size_t done, std::size_t total) {
   if (!progress.shown) return;
@@ -80,6 +57,29 @@ std::string BatchJson(const ProgramOptions& options, const PatternLibrary& libra
 }
 
 }  // namespace
+
+std::vector<std::string> BatchRowCells(const std::string& name, const BatchRow& row) {
+  std::vector<std::string> cells{name};
+  if (row.failed) {
+    cells.push_back("error");
+    cells.push_back(row.error);
+    return cells;
+  }
+  for (std::string& cell : AnswerCells(row.answer)) cells.push_back(std::move(cell));
+  return cells;
+}
+
+std::vector<std::string> BatchCsvCells(const std::string& name, const BatchRow& row) {
+  std::vector<std::string> cells{name};
+  if (row.failed) {
+    cells.push_back("error");
+    cells.resize(CsvHeadings(name).size());
+  } else {
+    for (std::string& cell : AnswerCsvCells(row.answer)) cells.push_back(std::move(cell));
+  }
+  cells.push_back(row.failed ? row.error : "");
+  return cells;
+}
 
 std::string EncodeBatchAnswer(const AnalysisAnswer& a) {
   const ClearanceAnswer& c = a.clearance;
@@ -176,7 +176,8 @@ int RunBatchAnalysis(const ProgramOptions& options) {
   const int jobs = options.jobs != 0 ? options.jobs : DefaultJobCount();
   std::size_t nameWidth = 4;
   for (const std::string& name : library.names) nameWidth = std::max(nameWidth, CellWidth(name));
-  const std::vector<std::size_t> widths = TableWidths(nameWidth);
+  const std::vector<std::size_t> widths =
+      TableWidths(nameWidth, options.lastFrame != 0 ? options.lastFrame : MaxAnalysisFrames);
   std::printf("%s\n", TableLine(TableHeadings("file"), widths).c_str());
   std::fflush(stdout);
 
@@ -191,7 +192,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
     // Rows are printed in name order, each as soon as those before it are in.
     EndProgress(progress);
     for (; printed < count && rows[printed].finished; ++printed) {
-      std::printf("%s\n", TableLine(RowCells(library.names[printed], rows[printed]), widths).c_str());
+      std::printf("%s\n", TableLine(BatchRowCells(library.names[printed], rows[printed]), widths).c_str());
     }
     std::fflush(stdout);
     if (finished < count) DrawProgress(progress, finished, count);
@@ -223,7 +224,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
       std::vector<std::string> csvHeading = CsvHeadings("file");
       csvHeading.push_back("error");
       text = CsvRecord(csvHeading);
-      for (std::size_t i = 0; i < count; ++i) text += CsvRecord(CsvCells(library.names[i], rows[i]));
+      for (std::size_t i = 0; i < count; ++i) text += CsvRecord(BatchCsvCells(library.names[i], rows[i]));
     } else {
       text = BatchJson(options, library, rows, jobs, exitCode);
     }

@@ -19,6 +19,11 @@ struct BatchRow {
   long peakKilobytes = 0; // the job's largest resident size
 };
 
+// A file's row on the terminal (its name, then the answer's cells, or "error" and the reason)
+// and in the CSV (every column, the reason in the last).
+std::vector<std::string> BatchRowCells(const std::string& name, const BatchRow& row);
+std::vector<std::string> BatchCsvCells(const std::string& name, const BatchRow& row);
+
 // Analyses every file of the library at the options' settings, `jobs` child processes at
 // once; finished(i) is called as row i comes in. Returns 0, or the signal that interrupted
 // the run (every child then ended).

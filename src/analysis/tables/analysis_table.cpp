@@ -1,9 +1,12 @@
 // Table rows, CSV records and the table's exit code.
 #include "analysis/tables/analysis_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
+#include "analysis/measures/clearance.h"
 #include "analysis/measures/longest_hold.h"
 #include "options/options.h"
 
@@ -59,7 +62,22 @@ std::vector<std::string> TableHeadings(const std::string& first) {
   return {first, "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
 }
 
-std::vector<std::size_t> TableWidths(std::size_t first) { return {first, 11, 6, 11, 11, 14}; }
+std::vector<std::size_t> TableWidths(std::size_t first, std::int64_t lastFrame) {
+  // Rows are printed as they come in, so each column is as wide as the widest cell it can
+  // hold rather than the widest one seen so far: every line then has the same column starts.
+  std::size_t figure = 0;  // the widest clearance figure: a multiple of 1/16 px from 0 to the top
+  for (int step = 0; step <= MaxClearanceSteps; ++step)
+    figure = std::max(figure, Figure(static_cast<double>(step) / ClearanceStepsPerPixel).size());
+  const std::size_t frames = std::to_string(MaxHold).size();
+  const std::size_t clearance = std::max(figure + 4 + figure, CellWidth("at least ") + figure);  // "L to U"
+  const std::size_t hold = std::max(frames + 4 + frames, CellWidth("at least ") + frames);
+  const std::vector<std::string> headings = TableHeadings("");
+  const std::size_t cells[] = {CellWidth("undodgeable"), CellWidth("search"), clearance, hold,
+                               std::to_string(std::max<std::int64_t>(lastFrame, 1)).size()};
+  std::vector<std::size_t> widths{first};
+  for (std::size_t i = 0; i < std::size(cells); ++i) widths.push_back(std::max(cells[i], CellWidth(headings[i + 1])));
+  return widths;
+}
 
 std::int64_t TightestFrame(const AnalysisAnswer& answer) {
   if (answer.clearance.measured && answer.clearance.closesFrame != 0) return answer.clearance.closesFrame;
@@ -79,26 +97,57 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
 }
 
 std::vector<std::string> CsvHeadings(const std::string& first) {
-  return {first,  "verdict",      "method",         "clearance", "clearance_at_most",
-          "hold", "hold_at_most", "tightest frame", "seconds"};
+  return {first,          "verdict", "method",        "clearance",    "clearance_at_least", "clearance_at_most",
+          "hold",         "hold_at_least", "hold_at_most", "tightest frame",     "seconds"};
 }
 
 std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
   std::vector<std::string> cells = AnswerCells(answer);
   for (std::string& cell : cells)
     if (cell == NotMeasured) cell.clear();
-  const double clearance = answer.clearance.measured ? ClearanceUpper(answer.clearance) : -1.0;
-  const int hold = answer.hold.measured ? HoldUpper(answer.hold) : -1;
-  // Each beside its measure's cell: clearance is the third cell, hold the fourth.
-  cells.insert(cells.begin() + 4, hold >= 0 ? std::to_string(hold) : "");
-  cells.insert(cells.begin() + 3, clearance >= 0 ? Figure(clearance) : "");
+  const ClearanceAnswer& c = answer.clearance;
+  const HoldAnswer& h = answer.hold;
+  // The bounds as bare figures, so that a spreadsheet sorts them as numbers. A clearance of
+  // "none" has no figure (even a hitbox of 0 is hit); a hold proven none is 0 frames.
+  const double clearanceAtLeast = c.measured ? c.hitbox : -1.0;
+  const double clearanceAtMost = c.measured ? ClearanceUpper(c) : -1.0;
+  const int holdAtLeast = h.measured && (h.frames > 0 || HoldExact(h)) ? h.frames : -1;
+  const int holdAtMost = h.measured ? HoldUpper(h) : -1;
+  // Each after its measure's cell: clearance is the third cell, hold the fourth.
+  cells.insert(cells.begin() + 4, {holdAtLeast >= 0 ? std::to_string(holdAtLeast) : "",
+                                   holdAtMost >= 0 ? std::to_string(holdAtMost) : ""});
+  cells.insert(cells.begin() + 3, {clearanceAtLeast >= 0 ? Figure(clearanceAtLeast) : "",
+                                   clearanceAtMost >= 0 ? Figure(clearanceAtMost) : ""});
   return cells;
 }
 
+namespace {
+
+// Whether a terminal gives the character two columns: the East Asian wide and full-width
+// blocks (Hangul Jamo, CJK and kana, Hangul syllables, compatibility ideographs and forms,
+// full-width forms, the ideographs beyond the first plane).
+bool Wide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+         (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+}  // namespace
+
 std::size_t CellWidth(const std::string& cell) {
   std::size_t width = 0;
-  for (const char c : cell)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;  // not a continuation byte
+  for (std::size_t i = 0; i < cell.size();) {
+    const auto lead = static_cast<unsigned char>(cell[i]);
+    // The sequence's length from its lead byte; a stray continuation byte counts alone.
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    std::size_t n = 1;
+    for (; n < length && i + n < cell.size() && (static_cast<unsigned char>(cell[i + n]) & 0xC0) == 0x80; ++n)
+      c = c << 6 | (static_cast<unsigned char>(cell[i + n]) & 0x3F);
+    width += n == length && Wide(c) ? 2 : 1;
+    i += n;
+  }
   return width;
 }
 

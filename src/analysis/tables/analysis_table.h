@@ -12,23 +12,25 @@
 // seconds. "—" stands for a figure not measured.
 std::vector<std::string> AnswerCells(const AnalysisAnswer& answer);
 // A table's headings and its columns' widths on a terminal: the first column's, then
-// those of AnswerCells (the last, seconds, unpadded).
+// those of AnswerCells (the last, seconds, unpadded), each the widest of its heading and
+// every cell the column can hold for answers up to lastFrame.
 std::vector<std::string> TableHeadings(const std::string& first);
-std::vector<std::size_t> TableWidths(std::size_t first);
+std::vector<std::size_t> TableWidths(std::size_t first, std::int64_t lastFrame);
 // The frame where the answer is tightest: where the set closes one step above the
 // clearance when that is measured, else where it closed for an undodgeable answer; 0 for none.
 std::int64_t TightestFrame(const AnalysisAnswer& answer);
 
-// The CSV's headings and cells: the table's, with each measure's proven upper bound as a bare
-// figure in a column of its own beside it (clearance_at_most, hold_at_most), and empty cells
-// for "—" and for a bound not known.
+// The CSV's headings and cells: the table's, with each measure's bounds as bare figures in
+// columns of their own after it (clearance_at_least, clearance_at_most, hold_at_least,
+// hold_at_most), and empty cells for "—" and for a bound not known.
 std::vector<std::string> CsvHeadings(const std::string& first);
 std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer);
 
-// A line of cells padded to the widths (in characters, not bytes), two spaces apart, the last
-// cell unpadded.
+// A line of cells padded to the widths (in a terminal's columns, not bytes), two spaces
+// apart, the last cell unpadded.
 std::string TableLine(const std::vector<std::string>& cells, const std::vector<std::size_t>& widths);
-// The width of a cell in characters (UTF-8).
+// The width of a cell in a terminal's columns (UTF-8): one a character, two for an East
+// Asian wide or full-width one.
 std::size_t CellWidth(const std::string& cell);
 
 // One CSV record (RFC 4180): a cell with a comma, a quote or a line break is quoted, its

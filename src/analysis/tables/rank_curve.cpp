@@ -2,6 +2,7 @@
 // the JSON and the picture.
 #include "analysis/tables/rank_curve.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,9 @@ int RunRankCurve(const ProgramOptions& options) {
   AnalysisAnswer shown;
   double shownRank = 0.0;
   bool settledShown = false;
-  const std::vector<std::size_t> widths = TableWidths(6);
+  std::size_t rankWidth = CellWidth("rank");
+  for (int i = 0; i < range.count; ++i) rankWidth = std::max(rankWidth, CellWidth(RankText(RankAt(range, i))));
+  const std::vector<std::size_t> widths = TableWidths(rankWidth, AnalysisFrames(options));
   std::printf("%s\n", TableLine(TableHeadings("rank"), widths).c_str());
   std::fflush(stdout);
   TableTally tally;
@@ -130,10 +133,11 @@ int RunRankCurve(const ProgramOptions& options) {
     if (o.path == &options.jsonPath) {
       text = RankCurveJson(curve, options);
     } else {
-      char subtitle[200];
-      std::snprintf(subtitle, sizeof subtitle, "%s  rank %s shown; ranks %g to %g by %g", options.patternPath.c_str(),
-                    RankText(shownRank).c_str(), range.from, range.to, range.step);
-      ReportPicture picture = AnswerPicture(shown, subtitle);
+      // The path is kept whole here, however long: the picture shortens it to its room.
+      char figures[160];
+      std::snprintf(figures, sizeof figures, "  rank %s shown; ranks %g to %g by %g", RankText(shownRank).c_str(),
+                    range.from, range.to, range.step);
+      ReportPicture picture = AnswerPicture(shown, options.patternPath + figures);
       for (const RankAnswer& r : curve) {
         picture.curveRanks.push_back(r.rank);
         const ClearanceAnswer& c = r.answer.clearance;

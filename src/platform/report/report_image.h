@@ -27,9 +27,9 @@ struct ReportPicture {
   int tightLeft = 0, tightTop = 0, tightRight = 0, tightBottom = 0;
   double tightX = 0.0, tightY = 0.0;
   std::string tightLabel;
-  std::string title;            // the verdict in one line
-  std::string subtitle;         // the pattern and settings
-  std::string measures;         // the clearance and the hold in words, over the field; empty for none
+  std::string title;            // the verdict; a long one wraps onto a second line
+  std::string subtitle;         // the pattern and settings; a long one loses its start to "…"
+  std::string measures;  // the clearance and the hold in words, over the field (two lines at most); empty for none
   // A rank curve (empty for none), drawn in a panel of its own under the rest: per rank, the
   // clearance (NaN when not measured, -1 for none), its proven upper bound (-1 when none is
   // known) and whether it is dodgeable.
@@ -39,5 +39,27 @@ struct ReportPicture {
   std::vector<std::uint8_t> curveDodgeable;
 };
 
-// False with a one-line reason when cairo fails.
-bool RenderReportPng(const ReportPicture& picture, std::vector<std::uint8_t>& png, std::string& error);
+// One text as the picture draws it: the string (already shortened or one line of a wrapped
+// text), its size in pixels, its colour, its baseline's start, and the box its ink covers,
+// all in the picture's pixels.
+struct ReportText {
+  std::string text;
+  double size = 0.0;
+  double red = 1.0, green = 1.0, blue = 1.0;
+  double x = 0.0, y = 0.0;
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+  bool backed = false;  // over the heat map: drawn on a dark box 1 px larger than its ink
+};
+
+struct ReportLayout {
+  int width = 0;
+  int height = 0;
+  std::vector<ReportText> texts;
+  // The tightest place's label could not be put beside its marks, and went under the field.
+  bool labelUnderField = false;
+};
+
+// False with a one-line reason when cairo fails. `layout`, when given, receives where every
+// text was drawn.
+bool RenderReportPng(const ReportPicture& picture, std::vector<std::uint8_t>& png, std::string& error,
+                     ReportLayout* layout = nullptr);
