@@ -48,6 +48,8 @@ bool StartUp(const ProgramOptions& options) {
   if (SelectWindowMode(true) != 0) return false;
   // Barrage windows run side by side, so that two versions of a pattern can be compared.
   SelectSingleCopy(false);
+  // Titled by its file from the start, so that a window list tells barrage windows apart.
+  SetWindowTitle(BarrageWindowTitle(FirstPatternPath(options.patternPath)).c_str());
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
@@ -93,6 +95,7 @@ void PlayKeys(KeyBits bits, bool shown) {
     Document loaded;
     std::string error;
     const WatchResult result = FlipShelf(requests.flip, loaded, error);
+    SetWindowTitle(BarrageWindowTitle(Watch.path).c_str());
     if (result == WatchResult::Loaded) {
       ClearShownError();
       ReplaceBarrage(std::move(loaded));
@@ -263,6 +266,7 @@ void StartBarrage(const ProgramOptions& options) {
   // A library that cannot be listed was refused before the window opened.
   if (!OpenShelf(options.patternPaths, error)) ShowError(error);
   StartWatching(FirstPatternPath(options.patternPath));
+  SetWindowTitle(BarrageWindowTitle(Watch.path).c_str());
   Document loaded;
   TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
   StartPractice(options.capturePath.empty(), SaveBarrageFrame, RestoreBarrageFrame);
