@@ -49,6 +49,8 @@ bool StartUp(const ProgramOptions& options) {
   // Barrage windows run side by side, so that two versions of a pattern can be compared.
   SelectSingleCopy(false);
   // Titled by its file from the start, so that a window list tells barrage windows apart.
+  // Here, not in StartBarrage: the analysis starts barrages too, in a child process that
+  // shares the window's display connection and must not write to it.
   SetWindowTitle(BarrageWindowTitle(FirstPatternPath(options.patternPath)).c_str());
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
@@ -266,7 +268,6 @@ void StartBarrage(const ProgramOptions& options) {
   // A library that cannot be listed was refused before the window opened.
   if (!OpenShelf(options.patternPaths, error)) ShowError(error);
   StartWatching(FirstPatternPath(options.patternPath));
-  SetWindowTitle(BarrageWindowTitle(Watch.path).c_str());
   Document loaded;
   TakeWatchResult(LoadWatchedPattern(loaded, error), loaded, error);
   StartPractice(options.capturePath.empty(), SaveBarrageFrame, RestoreBarrageFrame);

@@ -164,6 +164,10 @@ TEST_F(LibraryTest, TheWindowIsTitledWithTheFileOnScreenAndFollowsEachFlip) {
   for (const auto& [at, title] : expected) EXPECT_EQ(titles[at], title) << "frame " << at;
   // b.xml does not load, and is named all the same: it is the file on screen, its error shown.
   EXPECT_EQ(Headless.titleChanges, 5) << "a, then b, c, b, a: set once per change";
+  // The analysis starts barrages in a child that shares the window's display: that start names nothing.
+  ResetHeadless();
+  Start((folder / "c.xml").string());
+  EXPECT_EQ(Headless.titleChanges, 0);
 }
 
 TEST_F(LibraryTest, AFolderWithoutPatternsIsRefusedWithExitTwoBeforeAnyWindow) {

@@ -17,7 +17,7 @@ import tempfile
 import time
 
 WAIT = 30.0  # seconds; generous, since sanitizer builds on a busy machine start slowly
-WINDOW_TITLE = "DxLib"
+WINDOW_TITLE = "DxLib"  # the built-in spirals' title; a barrage window is titled with its file
 SHEET = "gliv.png"
 
 
@@ -179,8 +179,8 @@ class Program:
             if not self.running():
                 raise HarnessError(f"program exited with {self.process.returncode} before showing its "
                                    f"window:\n{self.log()}")
-            found = self.session.x("xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$",
-                                   check=False)
+            # By process (SDL sets _NET_WM_PID): a barrage window's title is its file's.
+            found = self.session.x("xdotool", "search", "--onlyvisible", "--pid", str(self.pid), check=False)
             ids = [int(line) for line in found.split()]
             return ids[0] if ids else None
 
@@ -271,6 +271,9 @@ class Program:
 
         return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
                 "width": field("Width"), "height": field("Height")}
+
+    def title(self):
+        return self.session.x("xdotool", "getwindowname", str(self.window)).rstrip("\n")
 
     def property(self, name):
         return self.session.x("xprop", "-id", str(self.window), name)
@@ -406,14 +409,14 @@ class Session:
     def describe(self, program):
         """What a test that waited in vain should report: who runs and which windows exist."""
         alive = {" ".join(p.args): p.poll() is None for p in self.children}
-        named = self.x("xdotool", "search", "--name", f"^{WINDOW_TITLE}$", check=False).split()
+        named = self.x("xdotool", "search", "--pid", str(program.pid), check=False).split()
         states = {w: re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", w, check=False)) for w in named}
         try:
             with open(f"/proc/{program.pid}/wchan") as wchan:
                 waiting_in = wchan.read()
         except OSError:
             waiting_in = "?"
-        return (f"processes running: {alive}\nwindows titled {WINDOW_TITLE}: "
+        return (f"processes running: {alive}\nwindows of process {program.pid}: "
                 f"{ {w: m.group(1) if m else '?' for w, m in states.items()} }\n"
                 f"program waits in kernel function {waiting_in!r}\nprogram output:\n{program.log()}")
 
