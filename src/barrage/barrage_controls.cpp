@@ -43,23 +43,17 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Cells of the code page 932 character at text[at]: two for a lead byte with a byte after it.
-int CellsAt(const std::string& text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const bool wide = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) && at + 1 < text.size();
-  return wide ? 2 : 1;
-}
-
 // Bytes of the longest start of text[from, ...) that takes at most `cells` cells, never half a
-// two-byte character.
+// two-byte character. A lead byte takes two cells, as text drawing lays it out, even alone at the end.
 std::size_t BytesWithin(const std::string& text, std::size_t from, int cells) {
   std::size_t at = from;
   int used = 0;
   while (at < text.size()) {
-    const int width = CellsAt(text, at);
-    if (used + width > cells) break;
-    used += width;
-    at += static_cast<std::size_t>(width);
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const bool wide = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    if (used + (wide ? 2 : 1) > cells) break;
+    used += wide ? 2 : 1;
+    at += wide && at + 1 < text.size() ? 2 : 1;
   }
   return at - from;
 }

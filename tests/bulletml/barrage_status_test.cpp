@@ -150,6 +150,8 @@ TEST_F(StatusLineTest, ALongFileNameIsShortenedSoThatACellStandsClearBeforeTheCo
       {"12/73", long60, "12/73  " + long60.substr(0, 32) + Dots},
       // A two-byte character that would end past cell 39 is left out whole: 38 cells and "…".
       {"", std::string(38, 'n') + "\x82\xa0\x82\xa0.xml", std::string(38, 'n') + Dots},
+      // A lead byte alone at the end still takes two cells when drawn: 40 + 2 cells is too long.
+      {"", std::string(40, 'n') + "\x82", std::string(39, 'n') + Dots},
   };
   Start(Write("spread.xml", Spread));
   Frames(2);
