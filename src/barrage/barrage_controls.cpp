@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "barrage/barrage_state.h"
 #include "barrage/pattern_watch.h"
@@ -15,10 +16,19 @@
 namespace {
 // The design's live count line, code page 932: 敵弾総数 %d発
 constexpr const char* CountLine = "\x93\x47\x92\x65\x91\x8d\x90\x94 %d\x94\xad";
-// Error text: one line of 80 cells across the whole window, in the band above the field
-// that bullets never reach (they are culled before their sprites get there).
+// Error text: up to two lines from the text column to the window's right edge, in the band
+// between the status and the field's border at y 80.
+constexpr int ErrorX = 80;
 constexpr int ErrorY = 40;
-constexpr std::size_t ErrorCells = 80;
+constexpr int ErrorLineHeight = 16;
+constexpr int ErrorCells = (ScreenWidth - ErrorX) / 8;
+// A line breaks at a space only when that keeps at least half of it; else mid-word.
+constexpr int ErrorBreakCells = ErrorCells / 2;
+// The file name stops a clear cell short of the count at x 417: 41 cells from x 80 end at x 408.
+constexpr int NameCells = 41;
+// "…" in code page 932: a two-byte character, two cells wide.
+constexpr const char* Ellipsis = "\x81\x63";
+constexpr int EllipsisCells = 2;
 // The second line's settings, from x 80, stop a cell short of the meter's figure at x 417;
 // the pause and practice words start a cell after a nine-cell figure ("FPS 100.0").
 constexpr int SettingsCells = 41;
@@ -32,7 +42,43 @@ std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// Bytes of the longest start of text[from, ...) that takes at most `cells` cells, never half a
+// two-byte character. A lead byte takes two cells, as text drawing lays it out, even alone at the end.
+std::size_t BytesWithin(const std::string& text, std::size_t from, int cells) {
+  std::size_t at = from;
+  int used = 0;
+  while (at < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const bool wide = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+    if (used + (wide ? 2 : 1) > cells) break;
+    used += wide ? 2 : 1;
+    at += wide && at + 1 < text.size() ? 2 : 1;
+  }
+  return at - from;
+}
 }  // namespace
+
+std::string FitCells(const std::string& text, int cells) {
+  if (BytesWithin(text, 0, cells) == text.size()) return text;
+  return text.substr(0, BytesWithin(text, 0, cells - EllipsisCells)) + Ellipsis;
+}
+
+std::vector<std::string> ErrorLines(const std::string& error) {
+  const std::size_t first = BytesWithin(error, 0, ErrorCells);
+  if (first == error.size()) return {error};
+  // Break at the last space that fits, if it keeps half the line; the space itself is dropped.
+  std::size_t end = first;
+  std::size_t next = first;
+  const std::size_t space = error.rfind(' ', first);
+  if (space != std::string::npos && BytesWithin(error, 0, ErrorBreakCells) <= space) {
+    end = space;
+    next = space + 1;
+  }
+  return {error.substr(0, end), FitCells(error.substr(next), ErrorCells)};
+}
+
+std::string BarrageWindowTitle(const std::string& path) { return BaseName(path) + " - patternbed"; }
 
 BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const std::uint8_t previous[KeyStateCount]) {
   if (keys[KeyA] == 1) Barrage.rank += RankStepPerFrame;
@@ -53,12 +99,9 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
 void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode) {
   // The running barrage's own file, or the watched one while none has loaded yet.
   const std::string name = BaseName(Barrage.document->nodes.empty() ? Watch.path : Barrage.document->path);
-  if (place.empty()) {
-    DrawFormattedText(80, 0, HudColor, "%.42s", name.c_str());
-  } else {
-    // The place first, so that a long name cannot push it off.
-    DrawFormattedText(80, 0, HudColor, "%.42s", (place + "  " + name).c_str());
-  }
+  // The place first, so that a long name cannot push it off.
+  const std::string line = place.empty() ? name : place + "  " + name;
+  DrawText(80, 0, FitCells(line, NameCells).c_str(), HudColor, 0);
   // The settings end a cell before the meter's figure at x 417 however long they grow; the
   // pause and practice words stand after the figure, where they always fit.
   char settings[96];
@@ -86,5 +129,8 @@ void DrawBarrageError() {
     DrawBesideLine();
     return;
   }
-  DrawText(0, ErrorY, ShownError.substr(0, ErrorCells).c_str(), RgbColor(255, 96, 96), 0);
+  const std::vector<std::string> lines = ErrorLines(ShownError);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    DrawText(ErrorX, ErrorY + ErrorLineHeight * static_cast<int>(i), lines[i].c_str(), RgbColor(255, 96, 96), 0);
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "player/player_run.h"
@@ -31,3 +32,12 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
 void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode);
 // The error line, if any, drawn over everything else; else the analysis's line.
 void DrawBarrageError();
+
+// Code page 932 text as it fits `cells` cells (two for a two-byte character): whole, or cut
+// and ended with "…" within them.
+std::string FitCells(const std::string& text, int cells);
+// An error as the window shows it from x 80 to its right edge: one line, or two, broken at a
+// space where one keeps half the first line, the second shortened with "…".
+std::vector<std::string> ErrorLines(const std::string& error);
+// The window's title for the pattern file at `path`: its file name and the program's name.
+std::string BarrageWindowTitle(const std::string& path);

@@ -48,6 +48,10 @@ bool StartUp(const ProgramOptions& options) {
   if (SelectWindowMode(true) != 0) return false;
   // Barrage windows run side by side, so that two versions of a pattern can be compared.
   SelectSingleCopy(false);
+  // Titled by its file from the start, so that a window list tells barrage windows apart.
+  // Here, not in StartBarrage: the analysis starts barrages too, in a child process that
+  // shares the window's display connection and must not write to it.
+  SetWindowTitle(BarrageWindowTitle(FirstPatternPath(options.patternPath)).c_str());
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
@@ -93,6 +97,7 @@ void PlayKeys(KeyBits bits, bool shown) {
     Document loaded;
     std::string error;
     const WatchResult result = FlipShelf(requests.flip, loaded, error);
+    SetWindowTitle(BarrageWindowTitle(Watch.path).c_str());
     if (result == WatchResult::Loaded) {
       ClearShownError();
       ReplaceBarrage(std::move(loaded));

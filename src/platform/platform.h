@@ -31,10 +31,16 @@ int SelectWindowScale(int scale, bool fullScreenKeys);
 // or "FILE: reason") in `reason` (at most `size` bytes) for a file that cannot be used.
 int LoadPadMappings(const char* path, char* reason, int size);
 
-// Start-up: opens the 640 x 480 window titled "DxLib". 0 on success, -1 on failure (with
-// one line on standard error), including when the window is single-copy and another
-// single-copy window already runs for this user; that line gives its process id.
+// Start-up: opens the 640 x 480 window, titled "DxLib" unless SetWindowTitle gave another
+// title. 0 on success, -1 on failure (with one line on standard error), including when the
+// window is single-copy and another single-copy window already runs for this user; that
+// line gives its process id. A --scale whose window is larger than the screen's usable
+// area opens at the largest whole scale that fits, with one line on standard error saying so.
 int StartPlatform();
+
+// Before StartPlatform (the title the window opens with) or while the window is open (it
+// is renamed); UTF-8. StopPlatform forgets it. Returns 0.
+int SetWindowTitle(const char* title);
 
 // Start-up: later drawing goes to the back buffer that PresentFrame shows. Returns 0.
 int SelectBackBuffer();

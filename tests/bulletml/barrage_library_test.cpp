@@ -142,6 +142,34 @@ TEST_F(LibraryTest, ASaveReloadsTheFileOnScreenOnly) {
   EXPECT_LT(NewestDx(), 0.0) << "a.xml as saved meanwhile";
 }
 
+TEST_F(LibraryTest, TheWindowIsTitledWithTheFileOnScreenAndFollowsEachFlip) {
+  Write("a.xml", Stream(90));
+  Write("b.xml", Pattern("<action label=\"top\">\n<wait>1+</wait></action>"));
+  Write("c.xml", Stream(270));
+  ProgramOptions options;
+  options.patternPath = folder.string();
+  options.patternPaths = {folder.string()};
+  // Page Down in frames 5-7 and 15-17, Page Up in 25-27 and 35-37 (wrapping round to c.xml); Escape at 45.
+  for (int from : {5, 15}) Press(KeyPageDown, from);
+  for (int from : {25, 35}) Press(KeyPageUp, from);
+  held[45] = {KeyEscape};
+  std::map<int, std::string> titles;  // the title at each present, from frame 1
+  Headless.onPresent = [&](int present) { titles[present + 1] = Headless.title; };
+  EXPECT_EQ(RunBarrageProgram(options), 0);
+  EXPECT_EQ(Headless.startTitle, "a.xml - patternbed") << "the window opens titled with its first file";
+  const std::pair<int, const char*> expected[] = {
+      {1, "a.xml - patternbed"},  {4, "a.xml - patternbed"}, {5, "b.xml - patternbed"},
+      {14, "b.xml - patternbed"}, {15, "c.xml - patternbed"}, {25, "b.xml - patternbed"},
+      {35, "a.xml - patternbed"}, {44, "a.xml - patternbed"}};
+  for (const auto& [at, title] : expected) EXPECT_EQ(titles[at], title) << "frame " << at;
+  // b.xml does not load, and is named all the same: it is the file on screen, its error shown.
+  EXPECT_EQ(Headless.titleChanges, 5) << "a, then b, c, b, a: set once per change";
+  // The analysis starts barrages in a child that shares the window's display: that start names nothing.
+  ResetHeadless();
+  Start((folder / "c.xml").string());
+  EXPECT_EQ(Headless.titleChanges, 0);
+}
+
 TEST_F(LibraryTest, AFolderWithoutPatternsIsRefusedWithExitTwoBeforeAnyWindow) {
   Write("readme.txt", "no patterns here");
   ProgramOptions options;

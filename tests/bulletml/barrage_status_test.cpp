@@ -120,6 +120,100 @@ TEST_F(StatusLineTest, TheSettingsAndTheWordsKeepClearOfTheFigure) {
   EXPECT_LE(497 + 16 * 8, ScreenWidth);
 }
 
+// What `lines` drawn alone from x 80, one under the other from y `top`, leave in the region.
+std::vector<ColorValue> LinesAlone(const std::vector<std::string>& lines, int top, ColorValue color, int x0, int y0,
+                                   int x1, int y1) {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  FillFrame(FrameBlack);
+  for (std::size_t i = 0; i < lines.size(); ++i) DrawText(80, top + 16 * static_cast<int>(i), lines[i].c_str(), color, 0);
+  std::vector<ColorValue> region = Region(x0, y0, x1, y1);
+  std::copy(frame.begin(), frame.end(), FramePixels);
+  return region;
+}
+
+const std::string Dots = "\x81\x63";  // "…", two cells
+
+TEST_F(StatusLineTest, ALongFileNameIsShortenedSoThatACellStandsClearBeforeTheCount) {
+  // From x 80 the count at x 417 leaves 42 cells (80 + 42 * 8 = 416); one stays clear (408-416),
+  // so a name may take 41. A longer one keeps 39 cells and "…" (2 cells): 41 again.
+  const std::string long60 = "my_very_long_boss_pattern_name_for_stage_two_final_forms.xml";
+  ASSERT_EQ(long60.size(), 60u);
+  const struct {
+    const char* place;
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"", std::string(37, 'n') + ".xml", std::string(37, 'n') + ".xml"},  // 41 cells: whole
+      {"", std::string(38, 'n') + ".xml", std::string(38, 'n') + "." + Dots},  // 42 cells: shortened
+      {"", long60, long60.substr(0, 39) + Dots},
+      // "12/73  " takes 7 cells, so 32 of the name are left before "…".
+      {"12/73", long60, "12/73  " + long60.substr(0, 32) + Dots},
+      // A two-byte character that would end past cell 39 is left out whole: 38 cells and "…".
+      {"", std::string(38, 'n') + "\x82\xa0\x82\xa0.xml", std::string(38, 'n') + Dots},
+      // A lead byte alone at the end still takes two cells when drawn: 40 + 2 cells is too long.
+      {"", std::string(40, 'n') + "\x82", std::string(39, 'n') + Dots},
+  };
+  Start(Write("spread.xml", Spread));
+  Frames(2);
+  const ColorValue white = RgbColor(255, 255, 255);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document renamed = *Barrage.document;
+    renamed.path = (folder / c.name).string();
+    ReplaceBarrage(std::move(renamed));
+    FillFrame(FrameBlack);
+    DrawBarrageStatus(c.place, 1, "");
+    EXPECT_EQ(Region(0, 0, 417, 16), LinesAlone({c.shown}, 0, white, 0, 0, 417, 16));
+    EXPECT_EQ(CountPixels(408, 0, 417, 16, FrameBlack), 9 * 16) << "the cell before the count is clear";
+    EXPECT_GT(CountPixels(417, 0, 433, 16, white), 0) << "the count is drawn from x 417";
+  }
+}
+
+TEST_F(StatusLineTest, AnErrorTakesAtMostTwoLinesFromTheTextColumnShortenedWithDots) {
+  // 70 cells fit from x 80 to the window's edge (80 + 70 * 8 = 640). A line breaks at its
+  // last space when that keeps at least 35 cells, and the second ends in "…" (68 cells and 2).
+  const std::string a60 = std::string(60, 'a');
+  const std::string wide = "\x82\xa0";  // "あ", two cells
+  std::string wide100;
+  for (int i = 0; i < 100; ++i) wide100 += wide;
+  std::string wide35, wide34;
+  for (int i = 0; i < 35; ++i) wide35 += wide;
+  for (int i = 0; i < 34; ++i) wide34 += wide;
+  const struct {
+    const char* name;
+    std::string error;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"short", "e.xml:3: bad", {"e.xml:3: bad"}},
+      {"exactly 70 cells", std::string(70, 'f'), {std::string(70, 'f')}},
+      // 60 + 1 + 100 + 1 + 38 = 200 characters; the space after cell 60 breaks the first line.
+      {"200 characters with spaces", a60 + " " + std::string(100, 'b') + " " + std::string(38, 'c'),
+       {a60, std::string(68, 'b') + Dots}},
+      // The only space is at cell 20, too early: the line breaks mid-word at 70.
+      {"200 characters, an early space", std::string(20, 'g') + " " + std::string(179, 'h'),
+       {std::string(20, 'g') + " " + std::string(49, 'h'), std::string(68, 'h') + Dots}},
+      // 100 two-cell characters: 35 on the first line, 34 and "…" on the second.
+      {"two-cell characters", wide100, {wide35, wide34 + Dots}},
+  };
+  Start(Write("spread.xml", Spread));
+  Frames(2);
+  const ColorValue red = RgbColor(255, 96, 96);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearShownError();
+    testing::internal::CaptureStderr();
+    ShowError(c.error);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "patternbed: " + c.error + "\n") << "the whole text";
+    FillFrame(FrameBlack);
+    DrawBarrageError();
+    // The band from y 40 to the field's border at 80, the whole window's width.
+    EXPECT_EQ(Region(0, 40, ScreenWidth, 80), LinesAlone(c.lines, 40, red, 0, 40, ScreenWidth, 80));
+    EXPECT_EQ(CountPixels(0, 40, 80, 80, red), 0) << "nothing left of the text column";
+    EXPECT_EQ(CountPixels(0, 72, ScreenWidth, 80, red), 0) << "nothing below the second line";
+    EXPECT_GT(CountPixels(80, 40, ScreenWidth, 56, red), 0);
+  }
+}
+
 // A stand-in analysis routine: the help line only asks whether there is one.
 bool NoAnswer(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) { return false; }
 

@@ -38,6 +38,8 @@ TEST_F(FrameLoopTest, EscapeEndsTheLoopBeforeItsFrameFiresDrawsOrPresents) {
   EXPECT_EQ(CountPixels(0, 0, ScreenWidth, ScreenHeight, FrameBlack), ScreenWidth * ScreenHeight)
       << "the frame ended by Escape was cleared and nothing more";
   EXPECT_TRUE(Headless.windowed);
+  EXPECT_EQ(Headless.startTitle, "DxLib") << "the spirals keep their title";
+  EXPECT_EQ(Headless.titleChanges, 0);
 }
 
 TEST_F(FrameLoopTest, ClosedWindowEndsTheLoopAfterTheCurrentFrameIsPresented) {

@@ -16,8 +16,10 @@ import sys
 import tempfile
 import time
 
+from private_network import enter_private_network
+
 WAIT = 30.0  # seconds; generous, since sanitizer builds on a busy machine start slowly
-WINDOW_TITLE = "DxLib"
+WINDOW_TITLE = "DxLib"  # the built-in spirals' title; a barrage window is titled with its file
 SHEET = "gliv.png"
 
 
@@ -25,37 +27,10 @@ class HarnessError(AssertionError):
     pass
 
 
-def _private_network():
-    """Moves this test process into a network namespace of its own, so that every X server
-    and program it starts shares one set of abstract sockets, apart from the rest of the
-    machine: the spirals' one-copy lock is such a socket, and a copy the user keeps open
-    must neither refuse the tests' windows nor be refused by them. Root makes a bare network
-    namespace; another user makes it inside a user namespace that maps only itself. Returns
-    why it could not, or None."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    CLONE_NEWUSER = 0x10000000
-    CLONE_NEWNET = 0x40000000
-    if os.geteuid() == 0:
-        if libc.unshare(CLONE_NEWNET) == 0:
-            return None
-        return os.strerror(ctypes.get_errno())
-    uid, gid = os.geteuid(), os.getegid()
-    if libc.unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0:
-        return os.strerror(ctypes.get_errno())
-    try:
-        with open("/proc/self/setgroups", "w") as f:
-            f.write("deny")
-        with open("/proc/self/uid_map", "w") as f:
-            f.write(f"{uid} {uid} 1")
-        with open("/proc/self/gid_map", "w") as f:
-            f.write(f"{gid} {gid} 1")
-    except OSError as error:
-        return str(error)
-    return None
-
-
-# Before any test starts a process, and once per test program.
-PRIVATE_NETWORK_FAILURE = _private_network()
+# Before any test starts a process, and once per test program: every X server and program the
+# test starts shares one set of abstract sockets, apart from the rest of the machine, so a
+# spirals window the user keeps open neither refuses the tests' windows nor is refused by them.
+PRIVATE_NETWORK_FAILURE = enter_private_network()
 if PRIVATE_NETWORK_FAILURE is not None:
     print(f"harness: no private network namespace ({PRIVATE_NETWORK_FAILURE}); a spirals window open "
           "elsewhere on this machine can refuse the tests' spirals windows", file=sys.stderr)
@@ -179,8 +154,8 @@ class Program:
             if not self.running():
                 raise HarnessError(f"program exited with {self.process.returncode} before showing its "
                                    f"window:\n{self.log()}")
-            found = self.session.x("xdotool", "search", "--onlyvisible", "--name", f"^{WINDOW_TITLE}$",
-                                   check=False)
+            # By process (SDL sets _NET_WM_PID): a barrage window's title is its file's.
+            found = self.session.x("xdotool", "search", "--onlyvisible", "--pid", str(self.pid), check=False)
             ids = [int(line) for line in found.split()]
             return ids[0] if ids else None
 
@@ -271,6 +246,9 @@ class Program:
 
         return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
                 "width": field("Width"), "height": field("Height")}
+
+    def title(self):
+        return self.session.x("xdotool", "getwindowname", str(self.window)).rstrip("\n")
 
     def property(self, name):
         return self.session.x("xprop", "-id", str(self.window), name)
@@ -406,14 +384,14 @@ class Session:
     def describe(self, program):
         """What a test that waited in vain should report: who runs and which windows exist."""
         alive = {" ".join(p.args): p.poll() is None for p in self.children}
-        named = self.x("xdotool", "search", "--name", f"^{WINDOW_TITLE}$", check=False).split()
+        named = self.x("xdotool", "search", "--pid", str(program.pid), check=False).split()
         states = {w: re.search(r"Map State: (\w+)", self.x("xwininfo", "-id", w, check=False)) for w in named}
         try:
             with open(f"/proc/{program.pid}/wchan") as wchan:
                 waiting_in = wchan.read()
         except OSError:
             waiting_in = "?"
-        return (f"processes running: {alive}\nwindows titled {WINDOW_TITLE}: "
+        return (f"processes running: {alive}\nwindows of process {program.pid}: "
                 f"{ {w: m.group(1) if m else '?' for w, m in states.items()} }\n"
                 f"program waits in kernel function {waiting_in!r}\nprogram output:\n{program.log()}")
 

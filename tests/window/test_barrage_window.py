@@ -1,6 +1,7 @@
 """A BulletML barrage in the real window: it runs; a save that parses changes the picture
 within a second (written in place or renamed over); a broken save keeps the barrage moving
-and shows the error; R restarts, Space pauses, "." steps one frame; Escape ends with 0."""
+and shows the error, on two lines at most, a long file name shortened before the bullet count;
+the window is titled with the file; R restarts, Space pauses, "." steps one frame; Escape ends with 0."""
 
 import os
 import struct
@@ -120,6 +121,34 @@ class Barrage(unittest.TestCase):
             save_in_place(path, stream(90))
             checks.wait_screenshot(program, lambda s: checks.count_colours(s, {ERROR_RED}, ERROR_BAND) == 0 and
                                    lit(s, RIGHT_OF_EMITTER) > 0, "the fixed save to clear the error and run")
+            self.assertEqual(end_with_escape(program), 0, program.log())
+
+    def test_a_long_file_name_and_its_long_error_stay_inside_their_places(self):
+        name = "my_very_long_boss_pattern_name_for_stage_two_final_forms.xml"
+        self.assertEqual(len(name), 60)
+        with Session() as session:
+            program, path = launch_pattern(session, stream(90), name)
+            shot = checks.wait_screenshot(program, lambda s: checks.count_colours(s, {WHITE}, (417, 0, 433, 16)) > 0,
+                                          "the bullet count")
+            # 39 cells of the name and "…" end at x 408; the cell before the count (408-416) is dark.
+            self.assertEqual(lit(shot, (408, 0, 417, 16)), 0, "a clear cell before the count")
+            self.assertGreater(checks.count_colours(shot, {WHITE}, (392, 0, 408, 16)), 0, "the name's last cells")
+            self.assertEqual(program.title(), f"{name} - patternbed")
+            save_in_place(path, HEADER + '<action label="top">\n<wait>60+$rank*20+$rnak*(30+$rand*40)+$rank*$rank*12+4'
+                          '</wait>\n</action>\n</bulletml>\n')
+            error = (f"{name}:4: malformed expression '60+$rank*20+$rnak*(30+$rand*40)+$rank*$rank*12+4': "
+                     "unknown variable '$rnak' (known: $rand, $rank, $1 to $16)")
+            band = (0, 40, 640, 80)
+            shot = checks.wait_screenshot(program, lambda s: checks.count_colours(s, {ERROR_RED}, (80, 56, 640, 72)) > 0,
+                                          "the error's second line")
+            # 70 cells a line from x 80. The first breaks at the space after "xml:4:" (63 cells,
+            # x 584); the second, 131 characters, keeps 68 and "…" in its last two cells (624-640).
+            self.assertEqual(checks.count_colours(shot, {ERROR_RED}, (0, 40, 80, 80)), 0, "nothing left of x 80")
+            self.assertEqual(checks.count_colours(shot, {ERROR_RED}, (584, 40, 640, 56)), 0, "the first line's break")
+            self.assertEqual(checks.count_colours(shot, {ERROR_RED}, (0, 72, 640, 80)), 0, "nothing below two lines")
+            self.assertGreater(checks.count_colours(shot, {ERROR_RED}, (624, 56, 640, 72)), 0, "the dots")
+            self.assertGreater(checks.count_colours(shot, {ERROR_RED}, band), 200)
+            self.assertEqual(program.log().count(f"patternbed: {error}\n"), 1, program.log())
             self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_r_restarts_space_pauses_and_dot_steps(self):

@@ -1,5 +1,5 @@
 """A library in the real window: Page Down and Page Up flip through a folder of noiz2sa
-barrages in name order and round, the status shows the place, a broken file shows its
+barrages in name order and round, the status shows the place and the title the file, a broken file shows its
 error in its turn and flipping goes on, a save reloads the file on screen, and a folder
 without patterns is refused with exit 2 and one line."""
 
@@ -48,17 +48,27 @@ class Library(unittest.TestCase):
             def place(shot):
                 return reader.read(shot, *PLACE, 6).strip()
 
+            def title_at(expected):
+                """The window's title at place "N/total": the file there and the program's name."""
+                number = int(expected.split("/")[0])
+                file = "0_stream.xml" if number == 1 else "zz_broken.xml" if number == total else names[number - 2]
+                return f"{file} - patternbed"
+
             def flip(key, expected):
                 program.key_down(key)
                 try:
                     shot = checks.wait_screenshot(program, lambda s: place(s) == expected, f"{key} to {expected}")
                 finally:
                     program.key_up(key)
+                # The title follows the flip.
+                wait_for(lambda: program.title() == title_at(expected), message=f"the title {title_at(expected)}")
                 # A file turns on the press alone: the next press counts only once this release is read.
                 program.wait_frames()
                 return shot
 
             checks.wait_screenshot(program, lambda s: place(s) == f"1/{total}", "the first file's place")
+            self.assertEqual(program.title(), "0_stream.xml - patternbed")
+            self.assertIn('_NET_WM_NAME(UTF8_STRING) = "0_stream.xml - patternbed"', program.property("_NET_WM_NAME"))
             checks.wait_screenshot(program, lambda s: lit(s, RIGHT_OF_EMITTER) > 0, "the first file's stream")
             # Forward through three files and back again.
             for key, expected in (("Next", 2), ("Next", 3), ("Next", 4), ("Prior", 3), ("Prior", 2), ("Prior", 1)):
@@ -94,7 +104,7 @@ class Library(unittest.TestCase):
                                     timeout=WAIT)
             self.assertEqual(result.returncode, 2, result.stderr)
             self.assertEqual(result.stderr, f"patternbed: {folder}: no pattern file (.xml) in this folder\n")
-            windows = session.x("xdotool", "search", "--name", "^DxLib$", check=False).split()
+            windows = session.x("xdotool", "search", "--name", "patternbed|^DxLib$", check=False).split()
             self.assertEqual(windows, [], "no window was opened")
 
 

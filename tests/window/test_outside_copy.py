@@ -2,8 +2,10 @@
 neither see it nor are refused by it, on their own display or on that window's display, and
 the one-copy rule still holds among the tests' own copies.
 
-The outside copy starts before the harness is imported: the import is what moves this test
-process into a network namespace of its own, and the outside copy stays where it started."""
+The outside copy runs in a network namespace of its own, as the user's copy runs apart from
+the tests': so it is neither refused by nor refuses a spirals window that really is open on
+this machine. It starts before the harness is imported, which moves this test process into
+another namespace; the outside copy stays in its own."""
 
 import os
 import signal
@@ -12,6 +14,8 @@ import sys
 import tempfile
 import time
 import unittest
+
+from private_network import enter_private_network
 
 WAIT = 30.0
 BINARY = os.environ.get("PATTERNBED_BIN", "")
@@ -28,14 +32,21 @@ def wait_for(condition, message):
     raise AssertionError(f"timed out after {WAIT:.0f} s waiting for {message}")
 
 
-def lock_sockets():
-    """The abstract sockets named for the one-copy lock that this process's network sees."""
-    with open("/proc/net/unix") as table:
+def lock_sockets(pid="self"):
+    """The abstract sockets named for the one-copy lock that the process's network sees."""
+    with open(f"/proc/{pid}/net/unix") as table:
         return [line.split()[-1] for line in table if line.split()[-1].startswith("@patternbed")]
 
 
+def own_network():
+    """Runs in the outside copy before it starts the program; a failure ends the launch."""
+    failure = enter_private_network()
+    if failure is not None:
+        raise OSError(f"no network namespace of its own: {failure}")
+
+
 class OutsideCopy:
-    """A display and a spirals window on it, started in the network the tests were run from."""
+    """A display and a spirals window on it, the window in a network namespace of its own."""
 
     def __enter__(self):
         self.root = tempfile.mkdtemp(prefix="patternbed-outside-")
@@ -53,10 +64,16 @@ class OutsideCopy:
         env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=runtime)
         env.pop("WAYLAND_DISPLAY", None)
         self.log_path = os.path.join(self.root, "outside.log")
+        self.program = None
         with open(self.log_path, "wb") as log:
-            self.program = subprocess.Popen([BINARY, "--sheet", os.path.join(ASSETS, "gliv.png")], env=env,
-                                            cwd=self.root, stdin=subprocess.DEVNULL, stdout=log,
-                                            stderr=subprocess.STDOUT)
+            try:
+                self.program = subprocess.Popen([BINARY, "--sheet", os.path.join(ASSETS, "gliv.png")], env=env,
+                                                cwd=self.root, stdin=subprocess.DEVNULL, stdout=log,
+                                                stderr=subprocess.STDOUT, preexec_fn=own_network)
+            except subprocess.SubprocessError as error:
+                self.failure = str(error)
+                return self
+        self.failure = None
         # The lock is taken before the window opens.
         wait_for(self.window_shown, "the outside spirals window")
         return self
@@ -73,6 +90,8 @@ class OutsideCopy:
 
     def __exit__(self, *_):
         for process in (self.program, self.server):
+            if process is None:
+                continue
             if process.poll() is None:
                 process.kill()
             process.wait(WAIT)
@@ -83,7 +102,9 @@ class OutsideCopy:
 class WhileACopyRunsOutside(unittest.TestCase):
     def test_the_tests_copies_start_beside_it_and_still_refuse_each_other(self):
         with OutsideCopy() as outside:
-            self.assertTrue(lock_sockets(), "the outside copy's lock is visible before the harness is imported")
+            if outside.failure is not None:
+                self.skipTest(f"the outside copy could not start apart: {outside.failure}")
+            self.assertTrue(lock_sockets(outside.program.pid), "the outside copy holds its lock")
             import checks
             from harness import PRIVATE_NETWORK_FAILURE, Session, end_with_escape
             if PRIVATE_NETWORK_FAILURE is not None:

@@ -66,6 +66,7 @@ class LargerWindow(unittest.TestCase):
             program.activate()
             geometry = program.geometry()
             self.assertEqual((geometry["width"], geometry["height"]), (1280, 960), "--scale 2 opens 1280 x 960")
+            self.assertNotIn("larger than the screen", program.log(), "a scale that fits is not mentioned")
 
             def frame(shot):
                 value = reader.number(sampled(shot, 2), FRAME_X, FRAME_Y, 8)
@@ -118,6 +119,32 @@ class LargerWindow(unittest.TestCase):
                 captured = checks.masked_pixels(checks.png_file_pixels(f.read()))
             self.assertEqual(checks.masked_pixels(scaled.pixels), captured, f"--scale 2 at frame {shown}")
             self.assertEqual(checks.masked_pixels(whole.pixels), captured, f"full screen at frame {shown}")
+
+    def test_a_scale_larger_than_the_screen_opens_at_the_largest_that_fits_and_says_so(self):
+        # 1920 x 1200: at 4 the window would be 2560 x 1920, at 3 1920 x 1440 (too tall); at 2,
+        # 1280 x 960, it fits with its title bar.
+        with Session(screen="1920x1200x24") as session:
+            log_path = os.path.join(session.root, "program.log")
+            with open(log_path, "wb") as log:
+                process = session._spawn([session.binary, "--sheet", os.path.join(session.assets, SHEET), "--scale",
+                                          "4", "--no-analysis", BARRAGE], stdout=log)
+            program = Program(session, process, session.root, log_path)
+            session.programs.append(program)
+            program.wait_window()
+            program.activate()
+            geometry = program.geometry()
+            self.assertEqual((geometry["width"], geometry["height"]), (1280, 960), program.log())
+            # The white field border, drawn as 2 x 2 blocks.
+            wait_for(lambda: checks.border_is_white(sampled(program.screenshot(), 2)), message="the field's border")
+            self.assertIsNotNone(reduced(program.screenshot(), 2), "each frame pixel a 2 x 2 block")
+            place = program.geometry()
+            _left, _right, top, bottom = program.frame_extents()
+            self.assertTrue(place["y"] - top >= 0 and place["y"] + 960 + bottom <= 1200,
+                            f"the title bar and the window are on the screen: {place}, title bar {top}")
+            self.assertEqual(end_with_escape(program), 0, program.log())
+            said = [line for line in program.log().splitlines() if "--scale" in line]
+            self.assertEqual(said, ["patternbed: a window at --scale 4 (2560 x 1920) is larger than the screen's "
+                                    "1920 x 1200; it opens at scale 2"], program.log())
 
     def test_the_built_in_spirals_keep_their_window(self):
         with Session() as session:

@@ -1,5 +1,6 @@
-"""Windows side by side: barrage windows run beside each other and beside the spirals, while
-a second spirals window is refused with one line naming the running copy and exit 255."""
+"""Windows side by side: barrage windows run beside each other and beside the spirals, each
+titled with its file, while a second spirals window is refused with one line naming the
+running copy and exit 255."""
 
 import os
 import re
@@ -17,8 +18,7 @@ def window_of(session, program):
     def find():
         if not program.running():
             raise AssertionError(f"exited with {program.process.returncode}:\n{program.log()}")
-        found = session.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.pid),
-                          "--name", "^DxLib$", check=False).split()
+        found = session.x("xdotool", "search", "--onlyvisible", "--pid", str(program.pid), check=False).split()
         return int(found[0]) if found else None
 
     program.window = wait_for(find, message=f"the window of process {program.pid}")
@@ -62,8 +62,12 @@ class SideBySide(unittest.TestCase):
 
             for program in barrages + [spirals, late]:
                 self.assertTrue(program.running(), program.log())
-            shown = session.x("xdotool", "search", "--onlyvisible", "--name", "^DxLib$").split()
+            shown = session.x("xdotool", "search", "--onlyvisible", "--name", "patternbed|^DxLib$").split()
             self.assertEqual(sorted(map(int, shown)), sorted(windows))
+            # A window list tells them apart: each barrage by its file, the spirals as they always were.
+            titles = [program.title() for program in barrages + [spirals, late]]
+            self.assertEqual(titles, ["[Guwange]_round_3_boss_fast_3way.xml - patternbed", "22way.xml - patternbed",
+                                      "DxLib", "[Guwange]_round_3_boss_fast_3way.xml - patternbed"])
             for program in barrages + [spirals, late]:
                 program.signal(signal.SIGTERM)
                 self.assertEqual(program.wait_exit(), 0, program.log())

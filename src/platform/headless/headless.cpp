@@ -43,6 +43,13 @@ int SelectWindowScale(int scale, bool) {
 
 int LoadPadMappings(const char*, char*, int) { return 0; }
 
+int SetWindowTitle(const char* title) {
+  if (title == nullptr || Headless.title == title) return 0;
+  Headless.title = title;
+  Headless.titleChanges += 1;
+  return 0;
+}
+
 int SelectWindowMode(bool windowed) {
   Note(HeadlessOp::SelectWindowMode);
   Headless.windowed = windowed;
@@ -52,6 +59,7 @@ int SelectWindowMode(bool windowed) {
 int StartPlatform() {
   if (OffscreenSelected()) return OffscreenStart();
   Note(HeadlessOp::Start);
+  Headless.startTitle = Headless.title;
   Headless.started = Headless.startResult == 0;
   return Headless.startResult;
 }

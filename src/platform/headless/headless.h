@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -40,6 +41,9 @@ struct HeadlessPlatform {
   bool windowed = false;
   bool singleCopy = true;  // what SelectSingleCopy recorded
   int scale = 1;           // what SelectWindowScale recorded; the frame is drawn at 1 all the same
+  std::string title = "DxLib";  // the window's title, as SetWindowTitle last set it (kept after the stop)
+  std::string startTitle;        // the title when StartPlatform opened the window
+  int titleChanges = 0;          // SetWindowTitle calls that changed it
 };
 
 extern HeadlessPlatform Headless;

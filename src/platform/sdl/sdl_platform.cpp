@@ -26,7 +26,7 @@
 #include "platform/sdl/sdl_test_hook.h"
 
 namespace {
-constexpr const char* WindowTitle = "DxLib";
+constexpr const char* DefaultWindowTitle = "DxLib";
 constexpr const char* LockName = "patternbed";
 // A frozen window sleeps on the event queue: window events and the quit that SDL makes of
 // SIGINT and SIGTERM end the wait at once. The time-out only bounds the case of a signal
@@ -53,6 +53,7 @@ struct SdlBackend {
   std::vector<SDL_GameController*> pads;
   SurfaceLayout layout;
   bool singleCopy = true;  // this window keeps other single-copy windows out (the spirals)
+  std::string title = DefaultWindowTitle;
   SDL_Window* window = nullptr;
   bool closed = false;                // the window was closed or a quit arrived; stays set
   bool active = true;                 // focused, neither minimised nor hidden
@@ -296,6 +297,24 @@ void CentreWindowFrame() {
   SDL_SetWindowPosition(Backend.window, x, y);
 }
 
+// The largest scale, from 1 up to the one asked, whose window fits the desktop area that
+// panels leave free (or the whole display where SDL knows no such area).
+int ScaleThatFits(int asked) {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) {
+    if (SDL_GetDisplayBounds(0, &area) != 0 || area.w <= 0 || area.h <= 0) return asked;
+  }
+  int scale = asked;
+  while (scale > 1 && (ScreenWidth * scale > area.w || ScreenHeight * scale > area.h)) scale -= 1;
+  if (scale != asked) {
+    std::fprintf(stderr,
+                 "patternbed: a window at --scale %d (%d x %d) is larger than the screen's %d x %d; it opens at "
+                 "scale %d\n",
+                 asked, ScreenWidth * asked, ScreenHeight * asked, area.w, area.h, scale);
+  }
+  return scale;
+}
+
 void ShutDown() {
   for (SDL_GameController* pad : Backend.pads) SDL_GameControllerClose(pad);
   Backend.pads.clear();
@@ -346,6 +365,13 @@ int LoadPadMappings(const char* path, char* reason, int size) {
   std::string error;
   if (!CheckPadMapText(path, text, error)) return fail(error);
   Backend.padMappings = text;
+  return 0;
+}
+
+int SetWindowTitle(const char* title) {
+  if (title == nullptr) return 0;
+  Backend.title = title;
+  if (Backend.window != nullptr) SDL_SetWindowTitle(Backend.window, title);
   return 0;
 }
 
@@ -413,7 +439,8 @@ int StartPlatform() {
     }
     for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenPad(i);
   }
-  Backend.window = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  Backend.scale = ScaleThatFits(Backend.scale);
+  Backend.window = SDL_CreateWindow(Backend.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     ScreenWidth * Backend.scale, ScreenHeight * Backend.scale, SDL_WINDOW_SHOWN);
   if (Backend.window == nullptr || SDL_GetWindowSurface(Backend.window) == nullptr) {
     char cause[512];
