@@ -24,10 +24,10 @@
 #include "practice/practice_session.h"
 #include "practice/saved_frames.h"
 #include "spirals/loop_state.h"
+#include "spirals/program.h"
 #include "tasks/task_extras.h"
 
 namespace {
-constexpr int SheetTileSize = 24;
 // T shows the tightest moment this many frames (one second) before the set closes.
 constexpr std::int64_t TightLeadFrames = 60;
 
@@ -50,8 +50,9 @@ bool StartUp(const ProgramOptions& options) {
   SelectSingleCopy(false);
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
+  // The entry chose the sheet (options.sheetPath); a missing or broken one only leaves the
+  // bullets invisible.
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
-  // A missing or broken sheet only leaves the bullets invisible.
   LoadTiledImage(sheet.c_str(), BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
   CreateTaskPool();
   SpawnFrameRateTask();

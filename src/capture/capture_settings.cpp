@@ -17,6 +17,19 @@ std::string ExactNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
+bool DigestSheet(const std::string& path, std::string& digest, std::string& error) {
+  if (!FileSha256(path, digest, error)) {
+    error = "the sprite sheet: " + error + "; nothing was written";
+    return false;
+  }
+  if (!SheetDrawable(path)) {
+    error = "the sprite sheet '" + path + "' is not a PNG of at least " + std::to_string(SheetTileSize) + " x " +
+            std::to_string(SheetTileSize) + " pixels that can be read; nothing was written";
+    return false;
+  }
+  return true;
+}
+
 ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs) {
   const auto digest = [](const std::string& hex) { return hex.empty() ? std::string("unreadable") : hex; };
   ImageSettings settings;
