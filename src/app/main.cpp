@@ -40,15 +40,7 @@ int main(int argc, char** argv) {
   if (!spiralsWindow) {
     const std::vector<std::string> places = ProjectSheetPlaces();
     const SheetChoice choice = ChooseSheet(options.sheetPath, places);
-    const std::string note = SheetNote(choice, places);
-    if (choice.source == SheetSource::None && !options.capturePath.empty()) {
-      std::fprintf(stderr, "patternbed: %s; nothing was written\n", note.c_str());
-      return UsageExitCode;
-    }
-    if (!note.empty()) {
-      std::fprintf(stderr, "patternbed: note: %s%s\n", note.c_str(),
-                   choice.source == SheetSource::None ? "; the bullets will be invisible" : "");
-    }
+    options.sheetNote = SheetNote(choice, places);
     if (choice.source != SheetSource::None) options.sheetPath = choice.path;
   }
   // A window (or a capture's --overlay) runs the analysis beside play through this routine.

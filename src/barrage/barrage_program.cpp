@@ -51,8 +51,12 @@ bool StartUp(const ProgramOptions& options) {
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
   // The entry chose the sheet (options.sheetPath); a missing or broken one only leaves the
-  // bullets invisible.
+  // bullets invisible. A capture says which sheet it uses itself, once.
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
+  if (options.capturePath.empty() && !options.sheetNote.empty()) {
+    std::fprintf(stderr, "patternbed: note: %s%s\n", options.sheetNote.c_str(),
+                 options.sheetPath.empty() ? "; the bullets will be invisible" : "");
+  }
   LoadTiledImage(sheet.c_str(), BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
   CreateTaskPool();
   SpawnFrameRateTask();

@@ -115,8 +115,7 @@ bool TakeFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
 // The digests of the files the capture depends on; false with the reason when the sheet
 // cannot be drawn with, which unlike the window's invisible bullets is an error here.
 bool DigestInputs(const ProgramOptions& options, CaptureInputs& inputs, std::string& error) {
-  inputs.sheetPath = SpiralSetupFrom(options).sheetPath;
-  if (!DigestSheet(inputs.sheetPath, inputs.sheetSha256, error)) return false;
+  if (!TakeSheet(options, inputs, error)) return false;
   std::string unread;
   if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, unread);
   if (!options.patternPath.empty()) FileSha256(options.patternPath, inputs.patternSha256, unread);

@@ -2,6 +2,7 @@
 #include "capture/capture_settings.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "barrage/barrage_state.h"
 #include "player/player_run.h"
@@ -17,8 +18,14 @@ std::string ExactNumber(double value) {
   return std::string(buffer, result.ptr);
 }
 
-bool DigestSheet(const std::string& path, std::string& digest, std::string& error) {
-  if (!FileSha256(path, digest, error)) {
+bool TakeSheet(const ProgramOptions& options, CaptureInputs& inputs, std::string& error) {
+  if (options.sheetPath.empty() && !options.sheetNote.empty()) {
+    error = options.sheetNote + "; nothing was written";
+    return false;
+  }
+  if (!options.sheetNote.empty()) std::fprintf(stderr, "patternbed: note: %s\n", options.sheetNote.c_str());
+  const std::string& path = inputs.sheetPath = SpiralSetupFrom(options).sheetPath;
+  if (!FileSha256(path, inputs.sheetSha256, error)) {
     error = "the sprite sheet: " + error + "; nothing was written";
     return false;
   }
