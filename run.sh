@@ -9,9 +9,16 @@ root=$(pwd)
 
 ./scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATTERNBED_TESTS=OFF >/dev/null
-cmake --build build --target patternbed -j "$(nproc)"
+# The manual page too, so that `man -l build/patternbed.1` reads it.
+cmake --build build --target patternbed patternbed_man -j "$(nproc)"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+# Only a window needs a display: help, a capture and an analysis run without one.
+window=1
+for argument in "$@"; do
+  [ "$argument" = "--" ] && break
+  case "$argument" in -h | --help | --version | --capture | --capture=* | --analyze | --analyze=*) window=0 ;; esac
+done
+if [ "$window" = 1 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "patternbed: no display to open a window on (DISPLAY is not set); run it from a desktop session." >&2
   exit 1
 fi

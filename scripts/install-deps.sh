@@ -8,6 +8,7 @@ packages=(
   libwebp-dev nettle-dev libavcodec-dev libavformat-dev libavutil-dev libcairo2-dev
   fonts-ipafont-gothic fonts-unifont
   help2man
+  file
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
@@ -19,6 +20,7 @@ if [ "${1:-}" = "--test" ]; then
     noiz2sa-data libbulletml-dev
     webp
     man-db groff-base
+    desktop-file-utils
   )
 fi
 

@@ -2,6 +2,7 @@
 // an analysis.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "analysis/analysis_program.h"
 #include "analysis/beside/beside_work.h"
@@ -10,6 +11,7 @@
 #include "capture/capture.h"
 #include "keylog/key_session.h"
 #include "options/options.h"
+#include "options/sheet_search.h"
 #include "platform/platform.h"
 #include "spirals/program.h"
 
@@ -23,8 +25,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "patternbed: %s\n\n%s", parsed.error.c_str(), UsageText);
     return UsageExitCode;
   }
-  const ProgramOptions& options = parsed.options;
+  ProgramOptions options = parsed.options;
+  // The analysis draws no bullet, but a sheet it was given that cannot be used is still a
+  // mistake on the command line, as it is for a capture.
+  if (options.analyze && !options.sheetPath.empty() && !SheetDrawable(options.sheetPath)) {
+    std::fprintf(stderr, "patternbed: the sprite sheet '%s' is not a PNG of at least %d x %d pixels that can be read\n",
+                 options.sheetPath.c_str(), SheetTileSize, SheetTileSize);
+    return UsageExitCode;
+  }
   if (options.analyze) return RunAnalysis(options);
+  // Everything but the built-in spirals' window finds the project's sheet when none is given
+  // and none is in the working directory; the spirals' window keeps its own rule.
+  const bool spiralsWindow = options.patternPath.empty() && options.capturePath.empty();
+  if (!spiralsWindow) {
+    const std::vector<std::string> places = ProjectSheetPlaces();
+    const SheetChoice choice = ChooseSheet(options.sheetPath, places);
+    options.sheetNote = SheetNote(choice, places);
+    if (choice.source != SheetSource::None) options.sheetPath = choice.path;
+  }
   // A window (or a capture's --overlay) runs the analysis beside play through this routine.
   Beside.work = AnalyzeBesidePlay;
   if (!options.capturePath.empty()) return RunCapture(options);

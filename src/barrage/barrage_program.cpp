@@ -24,10 +24,10 @@
 #include "practice/practice_session.h"
 #include "practice/saved_frames.h"
 #include "spirals/loop_state.h"
+#include "spirals/program.h"
 #include "tasks/task_extras.h"
 
 namespace {
-constexpr int SheetTileSize = 24;
 // T shows the tightest moment this many frames (one second) before the set closes.
 constexpr std::int64_t TightLeadFrames = 60;
 
@@ -54,8 +54,13 @@ bool StartUp(const ProgramOptions& options) {
   SetWindowTitle(BarrageWindowTitle(FirstPatternPath(options.patternPath)).c_str());
   if (StartPlatform() != 0) return false;
   SelectBackBuffer();
+  // The entry chose the sheet (options.sheetPath); a missing or broken one only leaves the
+  // bullets invisible. A capture says which sheet it uses itself, once.
   const std::string sheet = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
-  // A missing or broken sheet only leaves the bullets invisible.
+  if (options.capturePath.empty() && !options.sheetNote.empty()) {
+    std::fprintf(stderr, "patternbed: note: %s%s\n", options.sheetNote.c_str(),
+                 options.sheetPath.empty() ? "; the bullets will be invisible" : "");
+  }
   LoadTiledImage(sheet.c_str(), BulletImageCount, BulletImageCount, 1, SheetTileSize, SheetTileSize, BulletImages);
   CreateTaskPool();
   SpawnFrameRateTask();

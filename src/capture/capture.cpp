@@ -112,18 +112,14 @@ bool TakeFrame(void* context, std::int64_t frame, const ColorValue* pixels) {
   return frame < options.lastFrame;
 }
 
-// The digests of the files the capture depends on; a sheet that cannot be read is not an
-// error, as in the window (the bullets are invisible), but it is said.
-CaptureInputs DigestInputs(const ProgramOptions& options) {
-  CaptureInputs inputs;
-  inputs.sheetPath = SpiralSetupFrom(options).sheetPath;
-  std::string error;
-  if (!FileSha256(inputs.sheetPath, inputs.sheetSha256, error)) {
-    std::fprintf(stderr, "patternbed: note: %s; the bullets will be invisible\n", error.c_str());
-  }
-  if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, error);
-  if (!options.patternPath.empty()) FileSha256(options.patternPath, inputs.patternSha256, error);
-  return inputs;
+// The digests of the files the capture depends on; false with the reason when the sheet
+// cannot be drawn with, which unlike the window's invisible bullets is an error here.
+bool DigestInputs(const ProgramOptions& options, CaptureInputs& inputs, std::string& error) {
+  if (!TakeSheet(options, inputs, error)) return false;
+  std::string unread;
+  if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, unread);
+  if (!options.patternPath.empty()) FileSha256(options.patternPath, inputs.patternSha256, unread);
+  return true;
 }
 
 // The player the run played, or null when it had none.
@@ -205,7 +201,8 @@ int RunCapture(const ProgramOptions& options) {
     if (!ReadKeyLog(options.keysPath, keys, error)) return Fail(error);
     run.replay.log = &keys;
   }
-  const CaptureInputs inputs = DigestInputs(options);
+  CaptureInputs inputs;
+  if (!DigestInputs(options, inputs, error)) return Fail(error);
   for (const std::string& input : {inputs.sheetPath, options.keysPath, options.patternPath}) {
     if (!input.empty() && SameExistingFile(input, options.capturePath)) {
       return Fail("'" + options.capturePath + "' is a file the capture reads; write to another name");

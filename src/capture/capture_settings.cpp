@@ -2,6 +2,7 @@
 #include "capture/capture_settings.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "barrage/barrage_state.h"
 #include "player/player_run.h"
@@ -15,6 +16,25 @@ std::string ExactNumber(double value) {
   char buffer[64];
   const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
+}
+
+bool TakeSheet(const ProgramOptions& options, CaptureInputs& inputs, std::string& error) {
+  if (options.sheetPath.empty() && !options.sheetNote.empty()) {
+    error = options.sheetNote + "; nothing was written";
+    return false;
+  }
+  if (!options.sheetNote.empty()) std::fprintf(stderr, "patternbed: note: %s\n", options.sheetNote.c_str());
+  const std::string& path = inputs.sheetPath = SpiralSetupFrom(options).sheetPath;
+  if (!FileSha256(path, inputs.sheetSha256, error)) {
+    error = "the sprite sheet: " + error + "; nothing was written";
+    return false;
+  }
+  if (!SheetDrawable(path)) {
+    error = "the sprite sheet '" + path + "' is not a PNG of at least " + std::to_string(SheetTileSize) + " x " +
+            std::to_string(SheetTileSize) + " pixels that can be read; nothing was written";
+    return false;
+  }
+  return true;
 }
 
 ImageSettings CaptureSettings(const ProgramOptions& options, const CaptureInputs& inputs) {

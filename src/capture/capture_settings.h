@@ -17,6 +17,11 @@ struct CaptureInputs {
   bool contactSheet = false;  // a sheet of a library: the names given, not one pattern
 };
 
+// The sheet the capture uses and its SHA-256 into `inputs`, saying which it is when the entry
+// found it; or false with one line in `error` when there is none, or it cannot be read or
+// would leave the bullets invisible: a capture refuses to draw a field of invisible bullets.
+bool TakeSheet(const ProgramOptions& options, CaptureInputs& inputs, std::string& error);
+
 // version, mode, frames; the pattern file with its SHA-256 (or, for a contact sheet, the
 // files and folders named) and the barrage's seed, rank and speed scale, or the spirals'
 // angle step and speed (given or built in); with the player ("player" on for the spirals),

@@ -166,10 +166,7 @@ int RunContactSheet(const ProgramOptions& options) {
   if (!options.keysPath.empty() && !ReadKeyLog(options.keysPath, keys, error)) return Fail(error);
   CaptureInputs inputs;
   inputs.contactSheet = true;
-  inputs.sheetPath = options.sheetPath.empty() ? "gliv.png" : options.sheetPath;
-  if (!FileSha256(inputs.sheetPath, inputs.sheetSha256, error)) {
-    std::fprintf(stderr, "patternbed: note: %s; the bullets will be invisible\n", error.c_str());
-  }
+  if (!TakeSheet(options, inputs, error)) return Fail(error);
   if (!options.keysPath.empty()) FileSha256(options.keysPath, inputs.keysSha256, error);
   for (const std::string& input : library.paths) {
     if (SameExistingFile(input, out) || SameExistingFile(inputs.sheetPath, out) ||

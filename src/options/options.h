@@ -33,6 +33,9 @@ struct ProgramOptions {
   std::string patternPath;  // a BulletML file (the first named); empty runs the built-in spirals
   std::vector<std::string> patternPaths;  // every pattern file or folder named, in order
   std::string sheetPath;    // empty: "gliv.png" in the working directory
+  // Set by the entry when it looked for the project's sheet: which sheet is used, or that none
+  // was found (sheetPath then empty); said once the run starts, after its other checks.
+  std::string sheetNote;
 
   // Capture without a window: empty capturePath means the window.
   std::string capturePath;

@@ -51,6 +51,10 @@ int SelectBackBuffer();
 int LoadTiledImage(const char* path, int count, int across, int down, int tileWidth,
                    int tileHeight, ImageHandle* handles);
 
+// 0 when LoadTiledImage would load the file's first tile (a PNG it decodes, at least one tile
+// large), -1 otherwise; registers nothing. For runs that refuse to draw invisible bullets.
+int CheckTiledImage(const char* path, int tileWidth, int tileHeight);
+
 // Once per frame, last: 0 while the program may go on, -1 once the window was closed
 // or a quit arrived. While the window is inactive it waits until it is active again.
 int PumpMessages();

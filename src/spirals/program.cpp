@@ -14,8 +14,6 @@
 #include "tasks/task_pool.h"
 
 namespace {
-constexpr int SheetTileSize = 24;
-
 // Brings up everything the loop needs; false when the platform did not come up.
 bool StartUp(const SpiralSetup& setup) {
   if (SelectWindowMode(true) != 0) return false;
@@ -80,6 +78,10 @@ bool RunFrame() {
   PresentFrame();
   // 7. Window messages; a closed window ends the loop.
   return PumpMessages() == 0;
+}
+
+bool SheetDrawable(const std::string& path) {
+  return CheckTiledImage(path.c_str(), SheetTileSize, SheetTileSize) == 0;
 }
 
 SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {

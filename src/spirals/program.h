@@ -8,6 +8,13 @@
 #include "options/options.h"
 #include "tasks/task_pool.h"
 
+// The sprite sheet's tiles, one bullet picture each, in one row.
+constexpr int SheetTileSize = 24;
+
+// Whether the sheet at `path` gives the bullets their pictures; false when it is missing, not a
+// PNG the program decodes, or smaller than one tile (the bullets would be invisible).
+bool SheetDrawable(const std::string& path);
+
 // What the command line may change about the spirals; the defaults are the program run
 // with no argument.
 struct SpiralSetup {

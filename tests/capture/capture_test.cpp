@@ -487,17 +487,21 @@ TEST_F(CaptureTest, ContactSheetRefusals) {
 }
 
 TEST_F(CaptureTest, SettingsAreStoredInPngTextAndWebpXmp) {
-  // "abc" has the SHA-256 given in FIPS 180-2's first example; as a sheet it is broken, so
-  // the bullets are invisible, as in the window.
-  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  // The shipped sheet's SHA-256, as `sha256sum assets/gliv.png` prints it (make_gliv.py --check
+  // keeps its bytes).
+  const std::string gliv = "e9d507f5db487625e0f19345ee5a721ad871909dd155ebe3bd6dec709412557f";
   ProgramOptions options = Options(PathOf("s.png"), 7, 7, false);
-  options.sheetPath = WriteFile("abc.png", "abc");
   options.angleStep = -0.125;
   options.speed = 2.5;
   options.keysPath = WriteFile("k.txt", "abc");  // not a valid log: refused before anything runs
   EXPECT_EQ(RunCapture(options), 2);
   EXPECT_FALSE(std::filesystem::exists(options.capturePath));
   options.keysPath.clear();
+  // A sheet that is no picture would leave the bullets invisible: refused, nothing written.
+  options.sheetPath = WriteFile("abc.png", "abc");
+  EXPECT_EQ(RunCapture(options), 2);
+  EXPECT_FALSE(std::filesystem::exists(options.capturePath));
+  options.sheetPath = Sheet;
   ASSERT_EQ(RunCapture(options), 0);
   std::map<std::string, std::string> texts = PngTexts(options.capturePath);
   EXPECT_EQ(texts["patternbed:mode"], "spirals");
@@ -505,7 +509,7 @@ TEST_F(CaptureTest, SettingsAreStoredInPngTextAndWebpXmp) {
   EXPECT_EQ(texts["patternbed:angle-step"], "-0.125");
   EXPECT_EQ(texts["patternbed:speed"], "2.5");
   EXPECT_EQ(texts["patternbed:sheet"], options.sheetPath);
-  EXPECT_EQ(texts["patternbed:sheet-sha256"], abc);
+  EXPECT_EQ(texts["patternbed:sheet-sha256"], gliv);
   EXPECT_FALSE(texts["patternbed:version"].empty());
 
   options = Options(PathOf("a.webp"), 3, 4, true);

@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zlib
 
 BIN = os.path.abspath(os.environ.get("PATTERNBED_BIN", "")) if os.environ.get("PATTERNBED_BIN") else ""
 ASSETS = os.path.abspath(os.environ.get("PATTERNBED_ASSETS", "."))
@@ -37,6 +38,53 @@ def png_texts(data):
             texts[key.decode("latin-1")] = value.decode("utf-8")
         offset += 12 + length
     return texts
+
+
+def png_pixels(data):
+    """A non-interlaced 8-bit RGB or RGBA PNG's pixels as rows of tuples, one value a channel."""
+    offset, idat, width, height, channels = 8, b"", 0, 0, 0
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        body = data[offset + 8:offset + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        offset += 12 + length
+    raw, stride, rows = zlib.decompress(idat), width * channels, []
+    previous = bytes(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * channels:(x + 1) * channels]) for x in range(width)])
+        previous = bytes(line)
+    return rows
+
+
+def sheet_colours():
+    """The colours of the shipped sheet's drawn pixels (alpha 255), white left out since the
+    border and the text use it too."""
+    with open(os.path.join(ASSETS, "gliv.png"), "rb") as f:
+        rows = png_pixels(f.read())
+    colours = {pixel[:3] for row in rows for pixel in row if len(pixel) == 4 and pixel[3] == 255}
+    colours.discard((255, 255, 255))
+    return colours
 
 
 def sha256(path):
@@ -190,6 +238,101 @@ class Capture(unittest.TestCase):
         self.assertEqual(process.returncode, 2, errors)
         self.assertIn("'p.xml' changed during the capture", errors)
         self.assertEqual(sorted(os.listdir(self.dir)), ["gliv.png", "p.xml"])
+
+    def test_from_an_empty_folder_the_project_s_sheet_is_found_and_named(self):
+        # Beside the program in the build tree, and in a prefix's data folder found from the
+        # program's own path (bin/../share/patternbed), as a package installs it.
+        empty = tempfile.mkdtemp(prefix="empty-", dir=self.dir)
+        prefix = os.path.join(self.dir, "prefix")
+        os.makedirs(os.path.join(prefix, "bin"))
+        program = os.path.join(prefix, "bin", "patternbed")
+        try:
+            os.link(BIN, program)
+        except OSError:
+            shutil.copy(BIN, program)
+        built = os.path.join(os.path.dirname(BIN), "gliv.png")
+        installed = os.path.join(prefix, "share", "patternbed", "gliv.png")
+
+        def capture(binary, name, *args):
+            result = subprocess.run([binary, "--capture", name, *args], cwd=empty, env=self.env,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=WAIT)
+            return result, os.path.join(empty, name)
+
+        # With no sheet anywhere near the copy, it is refused rather than drawn invisible.
+        result, out = capture(program, "none.png", "--frames", "100", AIMED)
+        if result.returncode == 0:
+            self.assertNotIn(prefix, result.stderr)  # a sheet installed on this machine was found
+        else:
+            self.assertEqual((result.returncode, result.stderr.count("\n")), (2, 1), result.stderr)
+            self.assertRegex(result.stderr, r"^patternbed: no sprite sheet: .*none at .*" + re.escape(installed))
+            self.assertFalse(os.path.exists(out))
+        os.makedirs(os.path.dirname(installed))
+        shutil.copy(os.path.join(ASSETS, "gliv.png"), installed)
+
+        colours = sheet_colours()
+        self.assertGreater(len(colours), 10)
+        given, given_out = capture(BIN, "given.png", "--frames", "100", "--sheet", os.path.join(ASSETS, "gliv.png"),
+                                   AIMED)
+        self.assertEqual(given.returncode, 0, given.stderr)
+        expected = png_pixels(self.read(given_out))
+        for binary, sheet in ((BIN, built), (program, installed)):
+            with self.subTest(sheet):
+                result, out = capture(binary, "found.png", "--frames", "100", AIMED)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"patternbed: note: no gliv.png in the working directory; the bullets are drawn with "
+                              f"{sheet}\n", result.stderr)
+                with open(out, "rb") as f:
+                    data = f.read()
+                self.assertEqual(png_texts(data)["patternbed:sheet"], sheet)
+                pixels = png_pixels(data)
+                # Frame 100 of the boss's three-way shots: well over a hundred pixels in the
+                # sheet's colours, and the very picture the sheet given by name makes.
+                drawn = sum(1 for row in pixels for pixel in row if pixel[:3] in colours)
+                self.assertGreater(drawn, 100)
+                self.assertEqual(pixels, expected)
+        # A contact sheet and a capture of the spirals look the same way; the analysis draws
+        # no bullet and looks for none.
+        for args in (["--frames", "100", AIMED, AIMED], ["--frames", "100"]):
+            with self.subTest(" ".join(args)):
+                result, out = capture(program, "more.png", *args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(f"the bullets are drawn with {installed}\n", result.stderr)
+        result = subprocess.run([program, "--analyze", "--frames", "10", AIMED], cwd=empty, env=self.env,
+                                capture_output=True, text=True, timeout=WAIT)
+        self.assertNotIn("gliv.png", result.stderr + result.stdout)
+
+    def test_a_sheet_that_cannot_be_drawn_with_is_refused(self):
+        with open(os.path.join(self.dir, "small.png"), "wb") as f:
+            # A valid 8 x 8 RGBA PNG, smaller than one 24 x 24 tile.
+            row = b"\0" + b"\xff\0\0\xff" * 8
+            body = struct.pack(">IIBBBBB", 8, 8, 8, 6, 0, 0, 0)
+            chunks = [(b"IHDR", body), (b"IDAT", zlib.compress(row * 8)), (b"IEND", b"")]
+            f.write(b"\x89PNG\r\n\x1a\n" + b"".join(struct.pack(">I", len(b)) + k + b +
+                                                     struct.pack(">I", zlib.crc32(k + b)) for k, b in chunks))
+        with open(os.path.join(self.dir, "text.png"), "w") as f:
+            f.write("not a picture\n")
+        cannot = "is not a PNG of at least 24 x 24 pixels that can be read"
+        cases = [
+            (["--capture", "out.png", "--frames", "5", "--sheet", "none.png"], "cannot read 'none.png': No such file"),
+            (["--capture", "out.png", "--frames", "5", "--sheet", "text.png", AIMED], "'text.png' " + cannot),
+            (["--capture", "out.webp", "--frames", "1:5", "--sheet", "small.png"], "'small.png' " + cannot),
+            (["--capture", "out.png", "--frames", "5", "--sheet", "small.png", AIMED, AIMED], "'small.png' " + cannot),
+            (["--analyze", "--frames", "5", "--sheet", "text.png", AIMED], "'text.png' " + cannot),
+        ]
+        before = sorted(os.listdir(self.dir))
+        for args, says in cases:
+            with self.subTest(" ".join(args)):
+                result = self.run_capture(*args)
+                self.assertEqual((result.returncode, result.stderr.count("\n")), (2, 1), result.stderr)
+                self.assertIn(says, result.stderr)
+                self.assertTrue(result.stderr.startswith("patternbed: "), result.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir)), before)
+        # A broken gliv.png in the working directory is the sheet the user put there: refused too.
+        with open(os.path.join(self.dir, "gliv.png"), "wb") as f:
+            f.write(b"broken")
+        result = self.run_capture("--capture", "out.png", "--frames", "5", AIMED)
+        self.assertEqual((result.returncode, result.stderr.count("\n")), (2, 1), result.stderr)
+        self.assertIn("'gliv.png' " + cannot, result.stderr)
 
     def test_refusals_exit_2_with_one_line_and_leave_no_file(self):
         os.mkdir(os.path.join(self.dir, "folder.png"))

@@ -9,3 +9,9 @@ int LoadTiledImage(const char* path, int count, int across, int down, int tileWi
   if (!DecodePngFromFile(path, sheet)) return -1;
   return CutSheetTiles(sheet, count, across, down, tileWidth, tileHeight, handles);
 }
+
+int CheckTiledImage(const char* path, int tileWidth, int tileHeight) {
+  DecodedPng sheet;
+  if (!DecodePngFromFile(path, sheet)) return -1;
+  return tileWidth > 0 && tileHeight > 0 && sheet.width >= tileWidth && sheet.height >= tileHeight ? 0 : -1;
+}
