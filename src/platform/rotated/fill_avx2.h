@@ -15,6 +15,7 @@ constexpr int Lanes = 8;  // pixels in a group
 
 // What filling a group needs from the draw, in lanes.
 struct FillConstants {
+  ColorValue* frame;  // FramePixels, or a scratch picture of the same width when the fetch forms are timed
   __m256i uLast;  // the largest U and V inside the sampled rectangle
   __m256i vLast;
   __m256i uLane;  // lane i's offset from the group's first pixel
@@ -28,6 +29,7 @@ __attribute__((target("avx2"))) inline FillConstants FillConstantsOf(const Rotat
   const auto vStep = static_cast<std::int32_t>(-2 * draw.s);
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   return {
+      FramePixels,
       _mm256_set1_epi32((draw.width << RotatedTexelShift) - 1),
       _mm256_set1_epi32((draw.height << RotatedTexelShift) - 1),
       _mm256_mullo_epi32(lane, _mm256_set1_epi32(uStep)),
@@ -38,9 +40,31 @@ __attribute__((target("avx2"))) inline FillConstants FillConstantsOf(const Rotat
   };
 }
 
-// Eight pixels from FramePixels[pixel], all in the frame, the first at U = u, V = v, each
+// The eight texels at index, 0 where inside is clear. One gather, or eight plain loads and
+// inserts: which is faster differs between processors (rotate.h's Avx2Fetch).
+template <Avx2Fetch Fetch>
+__attribute__((target("avx2"), always_inline)) inline __m256i FetchTexels(const int* origin, __m256i index,
+                                                                          __m256i inside) {
+  const __m256i zero = _mm256_setzero_si256();
+  if constexpr (Fetch == Avx2Fetch::Gather) {
+    return _mm256_mask_i32gather_epi32(zero, origin, index, inside, 4);
+  } else {
+    // A lane outside reads texel 0 of the origin, always in the image, and is then cleared.
+    alignas(32) int at[Lanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_and_si256(index, inside));
+    const __m128i low = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(origin[at[0]]), origin[at[1]], 1), origin[at[2]], 2),
+        origin[at[3]], 3);
+    const __m128i high = _mm_insert_epi32(
+        _mm_insert_epi32(_mm_insert_epi32(_mm_cvtsi32_si128(origin[at[4]]), origin[at[5]], 1), origin[at[6]], 2),
+        origin[at[7]], 3);
+    return _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), inside);
+  }
+}
+
+// Eight pixels from k.frame[pixel], all in the frame, the first at U = u, V = v, each
 // tested against the rule.
-template <bool Transparent>
+template <bool Transparent, Avx2Fetch Fetch>
 __attribute__((target("avx2"), always_inline)) inline void FillGroup(const FillConstants& k, std::int32_t pixel,
                                                                      std::int32_t u0, std::int32_t v0) {
   const __m256i u = _mm256_add_epi32(_mm256_set1_epi32(u0), k.uLane);
@@ -52,11 +76,11 @@ __attribute__((target("avx2"), always_inline)) inline void FillGroup(const FillC
       _mm256_blend_epi16(_mm256_srli_epi32(u, RotatedTexelShift), _mm256_srli_epi32(v, RotatedTexelShift - 16), 0xAA);
   const __m256i index = _mm256_madd_epi16(pair, k.rowAndColumn);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i texel = _mm256_mask_i32gather_epi32(zero, k.origin, index, inside, 4);
+  const __m256i texel = FetchTexels<Fetch>(k.origin, index, inside);
   const __m256i empty = _mm256_cmpeq_epi32(texel, zero);
   // A plain load, blend and store: masked stores are slow on some processors, and every
   // pixel of the group lies in the frame.
-  auto* to = reinterpret_cast<__m256i*>(FramePixels + pixel);
+  auto* to = reinterpret_cast<__m256i*>(k.frame + pixel);
   const __m256i before = _mm256_loadu_si256(to);
   if constexpr (Transparent) {
     _mm256_storeu_si256(to, _mm256_blendv_epi8(before, texel, _mm256_andnot_si256(empty, inside)));

@@ -46,6 +46,17 @@ void DrawRotatedRowsAvx512(const RotatedDraw& draw);
 
 enum class RotatedDrawPath { Portable, Avx2, Avx512 };
 
+// How the AVX2 path reads a group's eight texels: one gather, or eight plain loads. Gathers
+// are quick on some processors and many times slower than the loads on others, so the first
+// AVX2 draw times both on a scratch picture and keeps the faster; both draw the same pixels.
+enum class Avx2Fetch { Gather, Loads };
+// The form the AVX2 path uses (timing the two forms on first call unless one was chosen).
+Avx2Fetch CurrentAvx2Fetch();
+// For tests and benchmarks: draw with this form from now on.
+void UseAvx2Fetch(Avx2Fetch fetch);
+// The form's name as benchmarks print it: "gather" or "loads".
+const char* Avx2FetchName(Avx2Fetch fetch);
+
 // Each path by the name PATTERNBED_DRAW_PATH gives it, fastest first.
 struct NamedRotatedDrawPath {
   const char* name;

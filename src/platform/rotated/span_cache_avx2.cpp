@@ -15,7 +15,7 @@ using std::uint32_t;
 
 static_assert(Lanes == 2 * raster_avx2::Lanes, "a whole group is two AVX2 groups");
 
-template <bool Transparent>
+template <bool Transparent, Avx2Fetch Fetch>
 __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& spans) {
   const raster_avx2::FillConstants k = raster_avx2::FillConstantsOf(draw);
   // Sums in unsigned 32 bits, which wrap without fault: every value a kept group needs fits
@@ -33,10 +33,10 @@ __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& 
     const uint32_t at = pixel + dy * ScreenWidth + dx;
     const uint32_t uAt = u + 2 * (dx * c + dy * s);
     const uint32_t vAt = v + 2 * (dy * c - dx * s);
-    raster_avx2::FillGroup<Transparent>(k, static_cast<std::int32_t>(at), static_cast<std::int32_t>(uAt),
+    raster_avx2::FillGroup<Transparent, Fetch>(k, static_cast<std::int32_t>(at), static_cast<std::int32_t>(uAt),
                                         static_cast<std::int32_t>(vAt));
     if (i < spans.whole) {
-      raster_avx2::FillGroup<Transparent>(k, static_cast<std::int32_t>(at + half),
+      raster_avx2::FillGroup<Transparent, Fetch>(k, static_cast<std::int32_t>(at + half),
                                           static_cast<std::int32_t>(uAt + 2 * half * c),
                                           static_cast<std::int32_t>(vAt - 2 * half * s));
     }
@@ -46,10 +46,11 @@ __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& 
 }  // namespace
 
 void FillAvx2(const RotatedDraw& draw, const Spans& spans) {
+  const bool loads = CurrentAvx2Fetch() == Avx2Fetch::Loads;
   if (draw.transparent) {
-    Fill<true>(draw, spans);
+    loads ? Fill<true, Avx2Fetch::Loads>(draw, spans) : Fill<true, Avx2Fetch::Gather>(draw, spans);
   } else {
-    Fill<false>(draw, spans);
+    loads ? Fill<false, Avx2Fetch::Loads>(draw, spans) : Fill<false, Avx2Fetch::Gather>(draw, spans);
   }
 }
 
