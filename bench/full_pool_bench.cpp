@@ -20,13 +20,13 @@ namespace {
 
 // The program's frame with one filler chosen, which the case puts back as it was after; on
 // the AVX2 path, with the texel fetch its first draw chose, or with the one given.
-void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path, const Avx2Fetch* fetch) {
+void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path, const Avx2Form* form) {
   PrepareFullPool();
   const RotatedDrawPath before = CurrentRotatedDrawPath();
-  const Avx2Fetch fetchBefore = CurrentAvx2Fetch();
+  const Avx2Form formBefore = CurrentAvx2Form();
   UseRotatedDrawPath(path);
-  if (fetch != nullptr) UseAvx2Fetch(*fetch);
-  if (path == RotatedDrawPath::Avx2) state.SetLabel(std::string("fetch: ") + Avx2FetchName(CurrentAvx2Fetch()));
+  if (form != nullptr) UseAvx2Form(*form);
+  if (path == RotatedDrawPath::Avx2) state.SetLabel(std::string("form: ") + Avx2FormName(CurrentAvx2Form()));
   for (auto _ : state) {
     state.PauseTiming();
     RestoreFullPool();
@@ -36,14 +36,13 @@ void BM_FullPoolFrame(benchmark::State& state, RotatedDrawPath path, const Avx2F
     benchmark::ClobberMemory();
   }
   UseRotatedDrawPath(before);
-  UseAvx2Fetch(fetchBefore);
+  UseAvx2Form(formBefore);
   state.counters["sprites"] = static_cast<double>(FullPoolSprites().size());
 }
 
 // BM_FullPoolFrame/avx512, /avx2 and /portable for every filler this CPU runs, and the AVX2
-// path with each texel fetch forced (/avx2-gather, /avx2-loads); with
+// path with each of its forms forced (/avx2:gather-blend and so on); with
 // PATTERNBED_DRAW_PATH=portable, avx2 or avx512, that path alone.
-const Avx2Fetch Fetches[] = {Avx2Fetch::Gather, Avx2Fetch::Loads};
 
 bool RegisterFrameCases() {
   const char* wanted = std::getenv("PATTERNBED_DRAW_PATH");
@@ -58,8 +57,8 @@ bool RegisterFrameCases() {
     const std::string name = std::string("BM_FullPoolFrame/") + path.name;
     benchmark::RegisterBenchmark(name.c_str(), BM_FullPoolFrame, path.path, nullptr)->Unit(benchmark::kMillisecond);
     if (path.path != RotatedDrawPath::Avx2) continue;
-    for (const Avx2Fetch& fetch : Fetches) {
-      benchmark::RegisterBenchmark((name + "-" + Avx2FetchName(fetch)).c_str(), BM_FullPoolFrame, path.path, &fetch)
+    for (const Avx2Form& form : Avx2Forms) {
+      benchmark::RegisterBenchmark((name + ":" + Avx2FormName(form)).c_str(), BM_FullPoolFrame, path.path, &form)
           ->Unit(benchmark::kMillisecond);
     }
   }
