@@ -22,8 +22,7 @@ void CopyRunPlain(const ColorValue* from, ColorValue* to, int count) {
 
 // rows rows of count texels, from an image row of stride texels onto frame rows.
 template <MaskedCopyForm Form>
-__attribute__((target("avx2"))) void CopyRows(const ColorValue* from, int stride, ColorValue* to, int count,
-                                              int rows) {
+__attribute__((target("avx2"))) void CopyRows(const ColorValue* from, int stride, ColorValue* to, int count, int rows) {
   const __m256i zero = _mm256_setzero_si256();
   for (int row = 0; row < rows; ++row, from += stride, to += ScreenWidth) {
     int i = 0;
@@ -31,8 +30,7 @@ __attribute__((target("avx2"))) void CopyRows(const ColorValue* from, int stride
       const __m256i texels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
       const __m256i empty = _mm256_cmpeq_epi32(texels, zero);
       if constexpr (Form == MaskedCopyForm::MaskStore) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i), _mm256_xor_si256(empty, _mm256_set1_epi32(-1)),
-                               texels);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(to + i), _mm256_xor_si256(empty, _mm256_set1_epi32(-1)), texels);
       } else {
         auto* at = reinterpret_cast<__m256i*>(to + i);
         _mm256_storeu_si256(at, _mm256_blendv_epi8(texels, _mm256_loadu_si256(at), empty));

@@ -39,10 +39,12 @@ __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& 
     const __m256i dy = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spans.groups.dy + i)));
     const __m256i row = _mm256_add_epi32(_mm256_slli_epi32(dy, 9), _mm256_slli_epi32(dy, 7));  // dy 640
     _mm256_store_si256(reinterpret_cast<__m256i*>(pixelAt + i), _mm256_add_epi32(pixel, _mm256_add_epi32(row, dx)));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(uAt + i),
-                       _mm256_add_epi32(u, _mm256_add_epi32(_mm256_mullo_epi32(dx, twoC), _mm256_mullo_epi32(dy, twoS))));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(vAt + i),
-                       _mm256_add_epi32(v, _mm256_sub_epi32(_mm256_mullo_epi32(dy, twoC), _mm256_mullo_epi32(dx, twoS))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(uAt + i),
+        _mm256_add_epi32(u, _mm256_add_epi32(_mm256_mullo_epi32(dx, twoC), _mm256_mullo_epi32(dy, twoS))));
+    _mm256_store_si256(
+        reinterpret_cast<__m256i*>(vAt + i),
+        _mm256_add_epi32(v, _mm256_sub_epi32(_mm256_mullo_epi32(dy, twoC), _mm256_mullo_epi32(dx, twoS))));
   }
   for (int i = 0; i < spans.whole; ++i) {
     raster_avx2::FillGroup<Transparent, Form, false>(k, pixelAt[i], uAt[i], vAt[i]);
