@@ -55,7 +55,7 @@ struct RowRuns {
 // texel other than 0; else those that sample inside), relative to the centre pixel.
 struct alignas(64) Spans {
   Key key;
-  bool usable;         // false when the spans do not fit an entry, or were not found unclipped
+  bool usable;  // false when the spans do not fit an entry, or were not found unclipped
   std::uint8_t whole;  // whole groups, or with the Rows layout rows
   std::uint8_t shorts;
   std::int8_t left;  // the covered pixels' extent from the centre, both ends included
