@@ -37,13 +37,10 @@ void Fill(const RotatedDraw& draw, const Spans& spans) {
       const std::ptrdiff_t tx = u >> RotatedTexelShift;
       const std::ptrdiff_t ty = v >> RotatedTexelShift;
       const ColorValue texel = origin[ty * stride + (Mirrored ? -tx : tx)];
-      // All ones where the texel is 0. Masks rather than a test: which texels are 0 follows
-      // the sprite's holes, too irregular for a branch to be predicted.
-      const ColorValue empty = static_cast<ColorValue>(0) - static_cast<ColorValue>(texel == 0);
       if constexpr (Transparent) {
-        *to = texel | (*to & empty);
+        *to = texel != 0 ? texel : *to;
       } else {
-        *to = texel | (FrameBlack & empty);
+        *to = texel != 0 ? texel : FrameBlack;
       }
     }
   }
