@@ -108,7 +108,9 @@ MaskedCopyForm FastestCopyForm(const std::vector<PlacedSprite>& sprites) {
 void BM_FullPoolMaskedCopyFloor(benchmark::State& state, const MaskedCopyForm* given) {
   PrepareFullPool();
   const auto& sprites = FullPoolSprites();
-  const MaskedCopyForm form = given != nullptr ? *given : FastestCopyForm(sprites);
+  // Timed once: the library calls the case again for each count of iterations it tries.
+  static const MaskedCopyForm fastest = FastestCopyForm(sprites);
+  const MaskedCopyForm form = given != nullptr ? *given : fastest;
   state.SetLabel(std::string("form: ") + MaskedCopyFormName(form));
   for (auto _ : state) {
     CopySprites(sprites, form);
