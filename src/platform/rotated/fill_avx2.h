@@ -15,7 +15,7 @@ constexpr int Lanes = 8;  // pixels in a group
 
 // What filling a group needs from the draw, in lanes.
 struct FillConstants {
-  ColorValue* frame;  // FramePixels, or a scratch picture of the same width when the fetch forms are timed
+  ColorValue* frame;  // FramePixels, or a scratch picture of the same width while the forms are timed
   __m256i uLast;      // the largest U and V inside the sampled rectangle
   __m256i vLast;
   __m256i uLane;  // lane i's offset from the group's first pixel
