@@ -71,8 +71,10 @@ class RotatedDrawTest : public ::testing::Test {
   void TearDown() override {
     ResetImages();
     UseRotatedDrawPath(chosen_);
+    UseAvx2Form(form_);
   }
 
  private:
   RotatedDrawPath chosen_ = CurrentRotatedDrawPath();
+  Avx2Form form_ = CurrentAvx2Form();
 };

@@ -48,8 +48,15 @@ void ExpectMatchesReference(ImageHandle handle, const Draw& d) {
                                          *FindImage(handle), d.transparent, d.mirrored);
   for (RotatedDrawPath path : AvailablePaths()) {
     UseRotatedDrawPath(path);
-    FillFrame(Background);
-    EXPECT_EQ(DrawRotatedImage(d.x, d.y, d.scale, d.angle, handle, d.transparent, d.mirrored), 0);
-    EXPECT_EQ(FrameDifferences(expected), "") << Describe(d) << " on the " << PathName(path);
+    // The AVX2 path in each of its forms, as any of them may be the one another processor keeps.
+    for (Avx2Form form : Avx2Forms) {
+      UseAvx2Form(form);
+      FillFrame(Background);
+      EXPECT_EQ(DrawRotatedImage(d.x, d.y, d.scale, d.angle, handle, d.transparent, d.mirrored), 0);
+      EXPECT_EQ(FrameDifferences(expected), "")
+          << Describe(d) << " on the " << PathName(path)
+          << (path == RotatedDrawPath::Avx2 ? std::string(" (") + Avx2FormName(form) + ")" : std::string());
+      if (path != RotatedDrawPath::Avx2) break;
+    }
   }
 }

@@ -46,6 +46,21 @@ void DrawRotatedRowsAvx512(const RotatedDraw& draw);
 
 enum class RotatedDrawPath { Portable, Avx2, Avx512 };
 
+// How the AVX2 path reads a group's eight texels, with one gather or eight plain loads, and
+// writes its pixels, loaded, blended and stored whole or with a masked store. Gathers and
+// masked stores are quick on some processors and many times slower than the plain forms on
+// others, so the first AVX2 draw times the four forms on a scratch picture and keeps the
+// fastest; all draw the same pixels.
+enum class Avx2Form { GatherBlend, GatherMaskStore, LoadsBlend, LoadsMaskStore };
+constexpr Avx2Form Avx2Forms[] = {Avx2Form::GatherBlend, Avx2Form::GatherMaskStore, Avx2Form::LoadsBlend,
+                                  Avx2Form::LoadsMaskStore};
+// The form the AVX2 path uses (timing the forms on the first call unless one was chosen).
+Avx2Form CurrentAvx2Form();
+// For tests and benchmarks: draw with this form from now on.
+void UseAvx2Form(Avx2Form form);
+// The form's name as benchmarks print it, such as "gather-blend".
+const char* Avx2FormName(Avx2Form form);
+
 // Each path by the name PATTERNBED_DRAW_PATH gives it, fastest first.
 struct NamedRotatedDrawPath {
   const char* name;

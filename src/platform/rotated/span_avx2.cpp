@@ -10,19 +10,24 @@ namespace {
 
 using raster_avx2::Lanes;
 
-template <bool Transparent>
+template <bool Transparent, Avx2Form Form>
 struct FillGroup {
   const raster_avx2::FillConstants& k;
 
   __attribute__((target("avx2"))) void operator()(const raster_lanes::Group& group) const {
-    raster_avx2::FillGroup<Transparent>(k, group.pixel, group.u, group.v);
+    raster_avx2::FillGroup<Transparent, Form>(k, group.pixel, group.u, group.v);
   }
 };
 
-template <bool Transparent>
+template <bool Transparent, Avx2Form Form>
 __attribute__((target("avx2"))) void DrawGroups(const RotatedDraw& draw) {
   const raster_avx2::FillConstants k = raster_avx2::FillConstantsOf(draw);
-  raster_lanes::ForEachGroup<Lanes>(draw, FillGroup<Transparent>{k});
+  raster_lanes::ForEachGroup<Lanes>(draw, FillGroup<Transparent, Form>{k});
+}
+
+template <bool Transparent>
+void DrawGroups(const RotatedDraw& draw) {
+  raster_avx2::WithForm(CurrentAvx2Form(), [&]<Avx2Form Form>() { DrawGroups<Transparent, Form>(draw); });
 }
 
 }  // namespace
