@@ -94,18 +94,51 @@ const std::vector<DependenceCase> Cases = {
      3, {{0.01, true}, {0.1, true}},
      R"(<bullet label="drawer"><action><wait>50</wait><fire><direction>$rand</direction><bullet/></fire>
         </action></bullet>)"},
-    {"once the pool is half full with a dependent bullet about, every later shot depends",
-     R"(<fire><direction type="aim">0</direction><speed>0</speed><bullet/></fire>
-        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
-        <wait>1</wait>
+    // The pool: 60 frames of 100 shots aimed at the player, at 8 px a frame, are 6,000
+    // dependent bullets; standing, each leaves the field within a few frames, but on another
+    // way any of them might still be alive. With 4,000 fixed bullets that never move, 10,000
+    // could be alive on some way (the pool's size), so the shot after them may be refused
+    // there; with 3,000 aimed (7,000 at most) it cannot be.
+    {"once the dependent bullets fired so far and the fixed ones could fill the pool, every later shot depends",
+     R"(<repeat><times>4000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <repeat><times>60</times><action><repeat><times>100</times><action>
+          <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire></action></repeat><wait>1</wait></action></repeat>
         <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
-     3, {{0.1, true}}},
-    {"a half-full pool without a dependent bullet keeps later shots fixed",
-     R"(<fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire>
-        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+     62, {{0.1, true}}},
+    {"... while fewer aimed ones leave a slot free on every way",
+     R"(<repeat><times>4000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <repeat><times>60</times><action><repeat><times>50</times><action>
+          <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire></action></repeat><wait>1</wait></action></repeat>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     62, {{0.1, false}}},
+    {"a full pool without a dependent bullet keeps later shots fixed",
+     R"(<repeat><times>9990</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
         <wait>1</wait>
         <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
      3, {{0.1, false}}},
+    // The step budget (250,000 a frame): each "busy" bullet waits 100 frames, then runs
+    // 30,000 rounds of a wait of 0 in one frame, 3 steps a round (the round, the wait, the
+    // end of its action): 90,000 steps. Standing, these aimed bullets are still waiting, but
+    // on another way three of them (270,000) could spend the budget before a later runner.
+    {"once dependent runners could spend the frame's step budget, later runners depend",
+     R"(<repeat><times>3</times><action><fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, true}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>30000</times><action><wait>0</wait></action></repeat></action></bullet>)"},
+    {"... while two of them (180,000) leave the budget to every way's later runners",
+     R"(<repeat><times>2</times><action><fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, false}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>30000</times><action><wait>0</wait></action></repeat></action></bullet>)"},
+    {"a dependent runner whose rounds cannot be known before the run could spend any budget",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"><param>30000</param></bulletRef></fire>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, true}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>$1</times><action>
+          <fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat></action></bullet>)"},
 };
 
 class PlayerDependenceTest : public BarrageTest {};
