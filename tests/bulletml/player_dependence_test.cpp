@@ -1,6 +1,7 @@
 // Which bullets may depend on where the player is: each rule on a small barrage, each beside a
 // near case that must stay fixed. Bullets are told apart by their speeds, all slow enough
 // to stay on the field for the frames run.
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,6 +163,41 @@ TEST_F(PlayerDependenceTest, EachRuleMarksItsBulletsAndItsNearCaseStaysFixed) {
     }
     for (const auto& [speed, dependent] : c.dependent)
       EXPECT_EQ(seen[speed], 1) << "one bullet of speed " << speed << " on the field after " << c.frames << " frames";
+  }
+}
+
+// The restart: the barrage starts again RestartDelay (60) frames after its last top action
+// ends. Frame 1 fires a shot of 0.3 px a frame and an aimed bullet whose action draws from
+// $rand, so from then on every draw may come at another place in the sequence. The top's
+// second wait, in frame 2, draws too when written "2+$rand": from then on when the top ends,
+// and so the frame the next run starts in, may differ with the player (standing it ends in
+// frame 4 and the next run starts in frame 64). The next run's first shot then depends,
+// though it neither aims nor draws. Written "2", the wait ends the top in frame 4 on every
+// way, and the next run's shot is as fixed as the first run's.
+TEST_F(PlayerDependenceTest, ARunStartedByARestartASharedDrawMovedDepends) {
+  const struct {
+    const char* wait;
+    bool secondDependent;
+    std::int64_t sharedFrame;
+  } cases[] = {{"2+$rand", true, 2}, {"2", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    StartClean();
+    Start(Write("restart.xml", Pattern(std::string(R"(<action label="top">
+        <fire><direction type="absolute">90</direction><speed>0.3</speed><bullet/></fire>
+        <fire><direction type="aim">0</direction><speed>0.01</speed><bullet><action><wait>1+$rand*3</wait><vanish/></action></bullet></fire>
+        <wait>1</wait><wait>)") + c.wait + "</wait></action>")));
+    ASSERT_EQ(ShownError, "");
+    Frames(63);
+    EXPECT_EQ(Barrage.dependence.topsSharedFrame, c.sharedFrame);
+    ASSERT_EQ(Barrage.topsStartFrame, 64) << "standing, the next run starts in frame 64";
+    Frame();
+    std::vector<bool> dependent;
+    for (const BarrageBulletData* b : Bullets())
+      if (std::fabs(b->mover.speed - 0.3) < 1e-9) dependent.push_back(b->mover.dependent);
+    ASSERT_EQ(dependent.size(), 2U) << "the first run's shot and the second's";
+    EXPECT_FALSE(dependent[0]) << "the first run's shot comes before anything depends";
+    EXPECT_EQ(dependent[1], c.secondDependent);
   }
 }
 
