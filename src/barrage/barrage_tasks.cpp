@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numbers>
 
@@ -28,6 +29,8 @@ void ReportOverrun(std::int32_t line) {
 }
 
 FamilyBounds Families;
+// The document the bounds are of, held so that a new one cannot take its address.
+std::shared_ptr<const Document> FamiliesOwner;
 // Whether the runner now running is counted as dependent with all it fires: its shots are
 // then counted in it already. Null outside the pass.
 const bool* ShooterCounted = nullptr;
@@ -35,6 +38,10 @@ const bool* ShooterCounted = nullptr;
 std::int64_t FixedSteps = 0;
 
 FamilyBound FamilyOf(std::int32_t action) {
+  if (FamiliesOwner != Barrage.document) {
+    FamiliesOwner = Barrage.document;
+    Families = FamilyBounds{};
+  }
   return BoundOfAction(Families, *Barrage.document, Barrage.rank, action);
 }
 
