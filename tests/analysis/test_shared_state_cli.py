@@ -1,5 +1,5 @@
 """What every bullet shares, as the real program analyses and plays it: the pool, the frame's
-step budget and the span that ends at the barrage's restart. Each barrage aims shots straight
+step budget, the restart and the span that ends at it. Each barrage aims shots straight
 away from the player, so that where it goes changes how long they live; standing, the bullets
 that do not aim would close the field. A way written by hand (each input held at least 60
 frames) gets through with 0 hits in --capture --keys at hitboxes 2, 20 and 40, so the analysis
@@ -77,6 +77,34 @@ def span_barrage(last_wait):
 """ % (last_wait, ring("0.5"))
 
 
+# The restart: the same first top action (standing, the barrage restarts in frame 836, along
+# WAY_TWO in frame 461, and again in 921), and a second that leaves two carriers at the emitter:
+# one fires a ring 100 frames later with a gap from 200 to 244 degrees (round the bottom left
+# corner, at 222.6), the other 936 frames later with a gap from 115 to 159 (round the bottom
+# right corner, at 137.4). Each ring alone lets a player in its gap through. Standing, the
+# second run's first ring leaves in frame 936 + 1, with the first run's second: together they
+# are a whole ring, closing the field by frame 1161. Along WAY_TWO the second run's first ring
+# leaves in frame 562 and passes the bottom left corner by frame 790, with the player there;
+# the player then moves right along the bottom edge (frames 850 to 965) and the first run's
+# second ring passes it in the other gap. With the wait written as 375 the barrage restarts in
+# frame 836 on every way, and the proof holds.
+def restart_barrage(last_wait):
+    def gap_ring(first):
+        return ('<fire><direction type="absolute">%d</direction><speed>1.5</speed><bullet/></fire>'
+                '<repeat><times>314</times><action><fire><direction type="sequence">1</direction>'
+                '<speed>1.5</speed><bullet/></fire></action></repeat>' % first)
+    carrier = ('<fire><direction type="absolute">0</direction><speed>0</speed><bullet><action>'
+               '<wait>%d</wait>%s<vanish/></action></bullet></fire>')
+    return HEADER + """<action label="top1"><wait>100</wait>
+  <fire><direction type="aim">180</direction><speed>1</speed><bullet><action><repeat><times>1000</times><action>
+    <wait>1+$rand*0.5</wait></action></repeat></action></bullet></fire>
+  <wait>300</wait><wait>%s</wait></action>
+<action label="top2">%s%s</action></bulletml>
+""" % (last_wait, carrier % (100, gap_ring(245)), carrier % (936, gap_ring(160)))
+
+WAY_TWO = WAY_CORNER + "850 right down\n966 right up\n"
+
+
 def run(*args):
     return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=600)
 
@@ -134,6 +162,9 @@ class SharedStateCli(unittest.TestCase):
 
     def test_a_step_budget_spent_only_along_the_way_proves_nothing(self):
         self.check(budget_barrage(30, 3), budget_barrage(1, 2), WAY_LEFT, 500, "--frames", "500")
+
+    def test_a_run_that_a_moved_restart_starts_proves_nothing(self):
+        self.check(restart_barrage("($rand-0.6)*4000"), restart_barrage("375"), WAY_TWO, 1200, "--frames", "1200")
 
     def test_the_default_span_is_the_frames_every_way_shares(self):
         data, near = self.check(span_barrage("($rand-0.6)*4000"), span_barrage("370"), WAY_CORNER, 460)
