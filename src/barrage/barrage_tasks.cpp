@@ -1,11 +1,14 @@
 // Bullets and top runners of the barrage: running, moving, drawing, culling, ending.
 #include "barrage/barrage_tasks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numbers>
 
 #include "barrage/barrage_state.h"
+#include "bulletml/family_bound.h"
 #include "bullets/bullet.h"
 #include "display/frame_rate.h"
 #include "tasks/task_extras.h"
@@ -23,6 +26,71 @@ void ReportOverrun(std::int32_t line) {
             std::to_string(shared ? MaxStepsPerFrame : MaxRunnerStepsPerFrame) +
             (shared ? " steps in one frame by all runners together" : " steps in one frame (a repeat without a wait?)") +
             "; this runner was stopped");
+}
+
+FamilyBounds Families;
+// The document the bounds are of, held so that a new one cannot take its address.
+std::shared_ptr<const Document> FamiliesOwner;
+// Whether the runner now running is counted as dependent with all it fires: its shots are
+// then counted in it already. Null outside the pass.
+const bool* ShooterCounted = nullptr;
+// Steps spent in this frame so far by the runners not counted as dependent: the same on every way.
+std::int64_t FixedSteps = 0;
+
+FamilyBound FamilyOf(std::int32_t action) {
+  if (FamiliesOwner != Barrage.document) {
+    FamiliesOwner = Barrage.document;
+    Families = FamilyBounds{};
+  }
+  return BoundOfAction(Families, *Barrage.document, Barrage.rank, action);
+}
+
+// Every later shot, runner and draw may differ with the player.
+void ShareEverything(PlayerDependence& dependence) {
+  dependence.allShots = dependence.randomShared = dependence.allRunners = true;
+}
+
+// A task whose life, and whatever it fires, may differ with the player, counted at most as
+// much as its action could ever make.
+void CountDependent(std::int32_t action) {
+  PlayerDependence& dependence = Barrage.dependence;
+  const FamilyBound family = FamilyOf(action);
+  dependence.dependentTasks += 1.0 + family.tasks;
+  dependence.dependentSteps += family.frameSteps;
+}
+
+// Whether a slot is free on every way: the fixed tasks hold the same slots on all of them,
+// and the dependent ones at most what they were counted as. The bound uses only what every
+// way shares, so that all ways agree on when it fails.
+bool PoolSameOnEveryWay() {
+  const PlayerDependence& dependence = Barrage.dependence;
+  if (dependence.dependentTasks <= 0.0) return true;
+  const double fixedHeld = static_cast<double>(dependence.fixedBullets) + dependence.fixedReleased[0] +
+                           dependence.fixedReleased[1] + static_cast<double>(Barrage.document->tops.size()) +
+                           OtherTaskSlots;
+  return fixedHeld + dependence.dependentTasks < TaskSlotCount;
+}
+
+// Before a runner not counted as dependent runs its commands: if the runners before it on
+// some way could spend enough of the frame's budget to hold it back or stop it, which
+// runners run may differ with the player from here.
+void CheckStepBudget(const Runner& runner, std::int32_t rootAction) {
+  PlayerDependence& dependence = Barrage.dependence;
+  if (dependence.allRunners || dependence.dependentSteps <= 0.0) return;
+  if (runner.depth <= 0 || Barrage.frame < runner.resumeFrame) return;
+  const double own = std::min(FamilyOf(rootAction).ownSteps, static_cast<double>(MaxRunnerStepsPerFrame)) + 1.0;
+  if (static_cast<double>(FixedSteps) + dependence.dependentSteps + own > MaxStepsPerFrame) ShareEverything(dependence);
+}
+
+// A fixed bullet ends: its slot stays held until the pass after this one reaches it.
+void EndFixedBullet() {
+  Barrage.dependence.fixedBullets -= 1;
+  Barrage.dependence.fixedReleased[0] += 1;
+}
+
+void EndBullet(Task* task) {
+  if (!BarrageBulletOf(task)->mover.dependent) EndFixedBullet();
+  task->update = ReleaseTask;
 }
 }  // namespace
 
@@ -42,6 +110,10 @@ BarrageBulletData* BarrageBulletOf(Task* task) {
 Runner& RunnerOf(Task* task) { return SlotRunners[task - TaskPool - 2]; }
 
 void PrepareBarrageWorld() {
+  PlayerDependence& dependence = Barrage.dependence;
+  dependence.fixedReleased[1] = dependence.fixedReleased[0];
+  dependence.fixedReleased[0] = 0;
+  FixedSteps = 0;
   BarrageWorld = RunWorld{Barrage.document.get(), Barrage.frame,      Barrage.rank,     Barrage.targetX,
                           Barrage.targetY,        &Barrage.random,    SpawnBarrageBullet, MaxStepsPerFrame,
                           false,                  &Barrage.dependence, &Barrage.emitter};
@@ -49,12 +121,13 @@ void PrepareBarrageWorld() {
 
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount) {
   PlayerDependence& dependence = Barrage.dependence;
+  // With dependent tasks about, a shot might be refused on another way unless a slot is
+  // provably free on every way; if not, which shots exist may differ from here on.
+  if (!dependence.allShots && !PoolSameOnEveryWay()) dependence.allShots = dependence.randomShared = true;
+  const bool dependent = shot.dependent || dependence.allShots;
+  // A dependent shot of a runner counted with all it fires is in that count already.
+  if (dependent && (ShooterCounted == nullptr || !*ShooterCounted)) CountDependent(action);
   Task* task = AcquireTask(UpdateBarrageBullet);
-  // With dependent bullets about, how full the pool is may differ with the player: a shot
-  // refused here might not be on another way, and one taken here might be refused there
-  // once the pool is half full (the guard assumes dependent bullets never differ by more).
-  if (dependence.seen && (task == nullptr || LiveBulletCount >= TaskSlotCount / 2))
-    dependence.allShots = dependence.randomShared = true;
   if (task == nullptr) {
     Barrage.refusedShots += 1;
     return;
@@ -65,7 +138,11 @@ void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* pa
   new (task->data) BarrageBulletData{shot,           radians, shot.direction, std::sin(radians), std::cos(radians), 0.0, 0.0,
                                      active ? ActiveBulletImage : PlainBulletImage, active ? 1 : 0, 0};
   if (active) StartRunner(RunnerOf(task), *Barrage.document, action, params, paramCount, Barrage.frame);
-  if (shot.dependent || dependence.allShots) NoteDependentBullet(BarrageBulletOf(task)->mover, action);
+  if (dependent) {
+    NoteDependentBullet(BarrageBulletOf(task)->mover, action);
+  } else {
+    dependence.fixedBullets += 1;
+  }
 }
 
 void UpdateBarrageBullet(Task* task) {
@@ -74,11 +151,22 @@ void UpdateBarrageBullet(Task* task) {
   if (b->active != 0) {
     std::int32_t line = 0;
     const bool wasDependent = m.dependent;
-    const RunnerResult result = StepRunner(RunnerOf(task), m, BarrageWorld, line);
-    const Runner& runner = RunnerOf(task);
-    if (m.dependent && !wasDependent) NoteDependentBullet(m, runner.depth > 0 ? runner.frames[0].node : NoNode);
+    Runner& runner = RunnerOf(task);
+    const std::int32_t root = runner.depth > 0 ? runner.frames[0].node : NoNode;
+    if (!wasDependent) CheckStepBudget(runner, root);
+    const std::int32_t budget = BarrageWorld.budget;
+    ShooterCounted = &m.dependent;
+    const RunnerResult result = StepRunner(runner, m, BarrageWorld, line);
+    ShooterCounted = nullptr;
+    if (!wasDependent) FixedSteps += budget - BarrageWorld.budget;
+    if (m.dependent && !wasDependent) {
+      // From here its life may differ with the player: counted with all its action could still fire.
+      Barrage.dependence.fixedBullets -= 1;
+      CountDependent(root);
+      NoteDependentBullet(m, runner.depth > 0 ? runner.frames[0].node : NoNode);
+    }
     switch (result) {
-      case RunnerResult::Vanished: task->update = ReleaseTask; return;
+      case RunnerResult::Vanished: EndBullet(task); return;
       case RunnerResult::Overrun: ReportOverrun(line); break;
       default: break;
     }
@@ -103,11 +191,11 @@ void UpdateBarrageBullet(Task* task) {
   }
   // The player moved before this frame's runners, so this is the test after both have moved.
   if (TouchPlayer(Barrage.player, m.x, m.y, b->grazed)) {
-    task->update = ReleaseTask;
+    EndBullet(task);
     return;
   }
   if (BulletsDrawn) DrawBarrageBullet(task);
-  if (OutsideCullBox(m.x, m.y)) task->update = ReleaseTask;
+  if (OutsideCullBox(m.x, m.y)) EndBullet(task);
 }
 
 bool BulletsDrawn = true;
@@ -122,14 +210,19 @@ void DrawBarrageBullet(Task* task) {
 }
 
 void StartTopRunners() {
+  PlayerDependence& dependence = Barrage.dependence;
+  // A run that a top runner whose timing may differ ended starts in a frame that may differ:
+  // all of it may differ with the player.
+  if (dependence.topsSharedFrame != 0) ShareEverything(dependence);
   Barrage.runningTops = 0;
   for (const std::int32_t top : Barrage.document->tops) {
+    if (!dependence.allRunners && !PoolSameOnEveryWay()) ShareEverything(dependence);
     Task* task = AcquireTask(UpdateTopRunner);
     if (task == nullptr) {
       Barrage.refusedShots += 1;
       continue;
     }
-    new (task->data) TopRunnerData{top};
+    new (task->data) TopRunnerData{top, 0};
     StartRunner(RunnerOf(task), *Barrage.document, top, nullptr, 0, Barrage.frame);
     Barrage.runningTops += 1;
   }
@@ -138,7 +231,20 @@ void StartTopRunners() {
 
 void UpdateTopRunner(Task* task) {
   std::int32_t line = 0;
-  const RunnerResult result = StepRunner(RunnerOf(task), Barrage.emitter, BarrageWorld, line);
+  Runner& runner = RunnerOf(task);
+  TopRunnerData* top = std::launder(reinterpret_cast<TopRunnerData*>(task->data));
+  if (top->counted == 0) CheckStepBudget(runner, top->action);
+  const std::int32_t budget = BarrageWorld.budget;
+  ShooterCounted = &runner.dependent;
+  const RunnerResult result = StepRunner(runner, Barrage.emitter, BarrageWorld, line);
+  ShooterCounted = nullptr;
+  if (top->counted == 0) FixedSteps += budget - BarrageWorld.budget;
+  if (runner.dependent && top->counted == 0) {
+    // Its timing, and so the frame the barrage restarts in, may differ with the player.
+    top->counted = 1;
+    CountDependent(top->action);
+    if (Barrage.dependence.topsSharedFrame == 0) Barrage.dependence.topsSharedFrame = Barrage.frame;
+  }
   // The emitter stays where it is, whatever its actions say about its motion.
   Barrage.emitter.x = BarrageEmitterX;
   Barrage.emitter.y = BarrageEmitterY;

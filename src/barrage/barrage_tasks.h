@@ -27,7 +27,8 @@ static_assert(sizeof(BarrageBulletData) <= sizeof(Task::data));
 
 // The layout of a top runner's data area.
 struct TopRunnerData {
-  std::int32_t action;  // the top action's node
+  std::int32_t action;   // the top action's node
+  std::int32_t counted;  // 1 once its timing may differ with the player and all it fires is counted as dependent
 };
 static_assert(sizeof(TopRunnerData) <= sizeof(Task::data));
 
@@ -40,6 +41,8 @@ Runner& RunnerOf(Task* task);
 // Marks a bullet as one whose path may depend on where the player is, running `action`
 // (NoNode for none left to run), and notes what that makes shared with the player.
 void NoteDependentBullet(Mover& mover, std::int32_t action);
+// Tasks in the pool besides bullets and top runners (the frame meter), at most.
+constexpr int OtherTaskSlots = 8;
 // Fires one bullet (the runners' shot hook); a full pool refuses it and counts the refusal.
 void SpawnBarrageBullet(const Mover& shot, std::int32_t action, const double* params, int paramCount);
 // The bullet's routine: its runner's frame, then move, the player's test (a hit removes it

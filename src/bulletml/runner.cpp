@@ -266,6 +266,7 @@ struct Step {
       const Node& n = At(f.node);
       if (++steps > MaxRunnerStepsPerFrame || --w.budget < 0) {
         // A shared budget spent partly by dependent runners: which runner it stops may differ.
+        // (The barrage's bound over every way marks this earlier; this holds without it.)
         if (w.budget < 0 && w.dependence != nullptr && w.dependence->seen)
           w.dependence->allShots = w.dependence->randomShared = w.dependence->allRunners = true;
         // The innermost repeat is the likely culprit; without one, the action.

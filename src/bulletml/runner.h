@@ -73,14 +73,21 @@ struct Runner {
 //   is set;
 // - `randomShared`: a dependent bullet that could draw exists (the barrage sets it), so how
 //   many draws come before any later one may differ with the player;
-// - `allShots` and `allRunners`: the pool or the frame's step budget met its limit while
-//   dependent bullets were about (the barrage sets them), so which shots exist and which
-//   runners ran may differ with the player.
+// - `allShots` and `allRunners`: the pool or the frame's step budget could meet its limit on
+//   some way, or the barrage restarted in a frame that may differ (the barrage sets them), so
+//   which shots exist and which runners run may differ with the player.
+// The barrage keeps the counts that decide those: what the dependent tasks could take on any
+// way, and what the fixed ones hold, which every way shares.
 struct PlayerDependence {
   bool seen;          // some bullet has been dependent
   bool randomShared;  // every later draw from $rand may depend on the player
   bool allShots;      // every later shot does
   bool allRunners;    // every runner that runs its commands from now on does
+  double dependentTasks;   // tasks that may differ with the player, with all they could fire, counted once each
+  double dependentSteps;   // steps those could spend in one frame together
+  std::int32_t fixedBullets;          // bullets alive that do not depend on the player
+  std::int32_t fixedReleased[2];      // of those, ended in this frame and the one before: still holding their slots
+  std::int64_t topsSharedFrame;       // the first frame a top runner's timing may differ with the player; 0 none
 };
 
 // How a shot leaves the runner; the barrage creates the bullet (or refuses it).

@@ -1,6 +1,7 @@
 // Which bullets may depend on where the player is: each rule on a small barrage, each beside a
 // near case that must stay fixed. Bullets are told apart by their speeds, all slow enough
 // to stay on the field for the frames run.
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,18 +95,51 @@ const std::vector<DependenceCase> Cases = {
      3, {{0.01, true}, {0.1, true}},
      R"(<bullet label="drawer"><action><wait>50</wait><fire><direction>$rand</direction><bullet/></fire>
         </action></bullet>)"},
-    {"once the pool is half full with a dependent bullet about, every later shot depends",
-     R"(<fire><direction type="aim">0</direction><speed>0</speed><bullet/></fire>
-        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
-        <wait>1</wait>
+    // The pool: 60 frames of 100 shots aimed at the player, at 8 px a frame, are 6,000
+    // dependent bullets; standing, each leaves the field within a few frames, but on another
+    // way any of them might still be alive. With 4,000 fixed bullets that never move, 10,000
+    // could be alive on some way (the pool's size), so the shot after them may be refused
+    // there; with 3,000 aimed (7,000 at most) it cannot be.
+    {"once the dependent bullets fired so far and the fixed ones could fill the pool, every later shot depends",
+     R"(<repeat><times>4000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <repeat><times>60</times><action><repeat><times>100</times><action>
+          <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire></action></repeat><wait>1</wait></action></repeat>
         <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
-     3, {{0.1, true}}},
-    {"a half-full pool without a dependent bullet keeps later shots fixed",
-     R"(<fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire>
-        <repeat><times>5000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+     62, {{0.1, true}}},
+    {"... while fewer aimed ones leave a slot free on every way",
+     R"(<repeat><times>4000</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
+        <repeat><times>60</times><action><repeat><times>50</times><action>
+          <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire></action></repeat><wait>1</wait></action></repeat>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     62, {{0.1, false}}},
+    {"a full pool without a dependent bullet keeps later shots fixed",
+     R"(<repeat><times>9990</times><action><fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat>
         <wait>1</wait>
         <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
      3, {{0.1, false}}},
+    // The step budget (250,000 a frame): each "busy" bullet waits 100 frames, then runs
+    // 30,000 rounds of a wait of 0 in one frame, 3 steps a round (the round, the wait, the
+    // end of its action): 90,000 steps. Standing, these aimed bullets are still waiting, but
+    // on another way three of them (270,000) could spend the budget before a later runner.
+    {"once dependent runners could spend the frame's step budget, later runners depend",
+     R"(<repeat><times>3</times><action><fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, true}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>30000</times><action><wait>0</wait></action></repeat></action></bullet>)"},
+    {"... while two of them (180,000) leave the budget to every way's later runners",
+     R"(<repeat><times>2</times><action><fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"/></fire></action></repeat>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, false}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>30000</times><action><wait>0</wait></action></repeat></action></bullet>)"},
+    {"a dependent runner whose rounds cannot be known before the run could spend any budget",
+     R"(<fire><direction type="aim">0</direction><speed>0.01</speed><bulletRef label="busy"><param>30000</param></bulletRef></fire>
+        <wait>1</wait>
+        <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire>)",
+     3, {{0.1, true}},
+     R"(<bullet label="busy"><action><wait>100</wait><repeat><times>$1</times><action>
+          <fire><direction type="absolute">0</direction><speed>0</speed><bullet/></fire></action></repeat></action></bullet>)"},
 };
 
 class PlayerDependenceTest : public BarrageTest {};
@@ -129,6 +163,41 @@ TEST_F(PlayerDependenceTest, EachRuleMarksItsBulletsAndItsNearCaseStaysFixed) {
     }
     for (const auto& [speed, dependent] : c.dependent)
       EXPECT_EQ(seen[speed], 1) << "one bullet of speed " << speed << " on the field after " << c.frames << " frames";
+  }
+}
+
+// The restart: the barrage starts again RestartDelay (60) frames after its last top action
+// ends. Frame 1 fires a shot of 0.3 px a frame and an aimed bullet whose action draws from
+// $rand, so from then on every draw may come at another place in the sequence. The top's
+// second wait, in frame 2, draws too when written "2+$rand": from then on when the top ends,
+// and so the frame the next run starts in, may differ with the player (standing it ends in
+// frame 4 and the next run starts in frame 64). The next run's first shot then depends,
+// though it neither aims nor draws. Written "2", the wait ends the top in frame 4 on every
+// way, and the next run's shot is as fixed as the first run's.
+TEST_F(PlayerDependenceTest, ARunStartedByARestartASharedDrawMovedDepends) {
+  const struct {
+    const char* wait;
+    bool secondDependent;
+    std::int64_t sharedFrame;
+  } cases[] = {{"2+$rand", true, 2}, {"2", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    StartClean();
+    Start(Write("restart.xml", Pattern(std::string(R"(<action label="top">
+        <fire><direction type="absolute">90</direction><speed>0.3</speed><bullet/></fire>
+        <fire><direction type="aim">0</direction><speed>0.01</speed><bullet><action><wait>1+$rand*3</wait><vanish/></action></bullet></fire>
+        <wait>1</wait><wait>)") + c.wait + "</wait></action>")));
+    ASSERT_EQ(ShownError, "");
+    Frames(63);
+    EXPECT_EQ(Barrage.dependence.topsSharedFrame, c.sharedFrame);
+    ASSERT_EQ(Barrage.topsStartFrame, 64) << "standing, the next run starts in frame 64";
+    Frame();
+    std::vector<bool> dependent;
+    for (const BarrageBulletData* b : Bullets())
+      if (std::fabs(b->mover.speed - 0.3) < 1e-9) dependent.push_back(b->mover.dependent);
+    ASSERT_EQ(dependent.size(), 2U) << "the first run's shot and the second's";
+    EXPECT_FALSE(dependent[0]) << "the first run's shot comes before anything depends";
+    EXPECT_EQ(dependent[1], c.secondDependent);
   }
 }
 

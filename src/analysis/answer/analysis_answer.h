@@ -92,6 +92,9 @@ int HoldUpper(const HoldAnswer& hold);
 
 // Undodgeable because the bullets that do not aim closed the field, whatever the method.
 bool ClosedByFixed(const AnalysisAnswer& answer);
+// "exact" or "search", as the line, the JSON and the table name the method: a field closed
+// by the fixed bullets of a barrage that aims is "search".
+const char* MethodName(const AnalysisAnswer& answer);
 // Whether the verdict is a proof: the exact method's, or a field the bullets that do not aim closed.
 bool AnswerProven(const AnalysisAnswer& answer);
 

@@ -47,6 +47,12 @@ bool ClosedByFixed(const AnalysisAnswer& answer) {
   return answer.closedByFixed && answer.verdict == Verdict::Undodgeable;
 }
 
+const char* MethodName(const AnalysisAnswer& answer) {
+  // A field closed by the fixed bullets is answered by the exact method over them, but the
+  // barrage aims: the method that answers for the barrage is the search's.
+  return answer.method == Method::Exact && !ClosedByFixed(answer) ? "exact" : "search";
+}
+
 bool AnswerProven(const AnalysisAnswer& answer) {
   return answer.verdict != Verdict::NotFound && (answer.method == Method::Exact || ClosedByFixed(answer));
 }
@@ -178,7 +184,7 @@ std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& patter
           ", \"speedScale\": " + JsonNumber(speedScale) + ",\n";
   json += "  \"hitbox\": " + JsonNumber(radii.hitbox) + ", \"bulletRadius\": " + JsonNumber(radii.bullet) + ",\n";
   json += std::string("  \"verdict\": \"") + verdict + "\",\n";
-  json += std::string("  \"method\": \"") + (exact ? "exact" : "search") + "\",\n";
+  json += std::string("  \"method\": \"") + MethodName(answer) + "\",\n";
   json += std::string("  \"proven\": ") + (AnswerProven(answer) ? "true" : "false") + ",\n";
   json += "  \"answer\": " + JsonQuoted(VerdictText(answer)) + ",\n";
   json += "  \"frames\": " + std::to_string(answer.frames) + ",\n";

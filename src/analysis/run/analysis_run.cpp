@@ -352,6 +352,41 @@ void FindWayAtProvenHold(const ProgramOptions& options, std::int64_t frames, Clo
   }
 }
 
+// The search through the real barrage over `frames` (its first run's span shared by every
+// way when none is given), its measures bracketed by the fixed bullets' bounds.
+AnalysisAnswer AnalyzeAimedOver(const ProgramOptions& given, const FixedBounds& bounds, std::int64_t aimedFrame,
+                                Clock::time_point deadline, const AnalysisRequest& request,
+                                std::int64_t frames = 0) {
+  ProgramOptions options = given;
+  if (frames == 0) {
+    frames = bounds.result->frames;
+    options.lastFrame = frames;
+  }
+  AnalysisAnswer answer;
+  PatternFeed feed;
+  StartPatternFeed(feed, options, true);
+  const Clock::time_point searchStart = Clock::now();
+  AnswerBySearch(options, frames, std::chrono::duration<double>(deadline - searchStart).count(), request.heat,
+                 request.progress, answer, feed);
+  const double searchSeconds = std::chrono::duration<double>(Clock::now() - searchStart).count();
+  // Each measure's searches get their own share, within what is left of the budget.
+  const auto measureDeadline = [&] {
+    return std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                                 std::max(MinimumMeasureSeconds, MeasureSearchShare * searchSeconds))));
+  };
+  answer.aimedFrame = aimedFrame;
+  StopPatternFeed(feed);
+  if (request.measures) {
+    MeasureTheWay(options, answer);
+    if (bounds.complete) BracketMeasures(bounds, answer);
+    if (answer.verdict == Verdict::Dodgeable) {
+      RaiseClearanceBySearch(options, frames, measureDeadline(), answer);
+      RaiseHoldBySearch(options, frames, measureDeadline(), answer);
+    }
+  }
+    return answer;
+}
+
 }  // namespace
 
 std::int64_t AnalysisFrames(const ProgramOptions& options) {
@@ -392,26 +427,11 @@ AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisReque
       answer.aimedFrame = aimedFrame;
       return answer;
     }
-    StartPatternFeed(feed, options, true);
-    const Clock::time_point searchStart = Clock::now();
-    AnswerBySearch(options, frames, std::chrono::duration<double>(deadline - searchStart).count(), request.heat,
-                   request.progress, answer, feed);
-    const double searchSeconds = std::chrono::duration<double>(Clock::now() - searchStart).count();
-    // Each measure's searches get their own share, within what is left of the budget.
-    const auto measureDeadline = [&] {
-      return std::min(deadline, Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                   std::max(MinimumMeasureSeconds, MeasureSearchShare * searchSeconds))));
-    };
-    answer.aimedFrame = aimedFrame;
-    StopPatternFeed(feed);
-    if (request.measures) {
-      MeasureTheWay(options, answer);
-      if (bounds.complete) BracketMeasures(bounds, answer);
-      if (answer.verdict == Verdict::Dodgeable) {
-        RaiseClearanceBySearch(options, frames, measureDeadline(), answer);
-        RaiseHoldBySearch(options, frames, measureDeadline(), answer);
-      }
-    }
+    // The first run's span as every way shares it, found over the fixed bullets: each way's own
+    // restart could come elsewhere when its timing depends on the player.
+    if (options.lastFrame == 0 && bounds.complete) return AnalyzeAimedOver(options, bounds, aimedFrame, deadline, request);
+    return AnalyzeAimedOver(options, bounds, aimedFrame, deadline, request, frames);
   }
   return answer;
 }
+

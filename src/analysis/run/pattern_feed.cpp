@@ -46,6 +46,10 @@ int RunFrame(PatternFeed& feed, const PlayerInput& input, std::vector<BulletPoin
   if (barrage) {
     if (Barrage.targetRead && feed.aimedFrame == 0) feed.aimedFrame = feed.frame;
     if (feed.aimedFrame != 0 && feed.stopWhenAimed) return FeedFailed;
+    // Once a top runner's timing may differ with the player, the restart may come on another
+    // way as soon as RestartDelay frames after it: only the frames before that are every way's.
+    if (feed.restartFrame == 0 && Barrage.dependence.topsSharedFrame != 0)
+      feed.restartFrame = Barrage.dependence.topsSharedFrame + RestartDelay;
     if (Barrage.topsStartFrame != 0 && feed.restartFrame == 0) feed.restartFrame = Barrage.topsStartFrame;
   }
   CollectBullets(barrage, feed.fixedOnly, bullets);

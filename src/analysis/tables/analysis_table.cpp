@@ -89,7 +89,7 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", answer.seconds);
   return {VerdictWord(answer.verdict),
-          answer.method == Method::Exact ? "exact" : "search",
+          MethodName(answer),
           ClearanceCell(answer.clearance),
           HoldCell(answer.hold),
           tightest != 0 ? std::to_string(tightest) : NotMeasured,
@@ -196,10 +196,9 @@ int TableExitCode(const TableTally& tally) {
 
 std::string AnswerJsonFields(const AnalysisAnswer& answer) {
   const char* verdict = VerdictJsonName(answer.verdict);
-  const bool exact = answer.method == Method::Exact;
   const std::int64_t tightest = TightestFrame(answer);
   std::string json = std::string("\"verdict\": \"") + verdict + "\"";
-  json += std::string(", \"method\": \"") + (exact ? "exact" : "search") + "\"";
+  json += std::string(", \"method\": \"") + MethodName(answer) + "\"";
   json += std::string(", \"proven\": ") + (AnswerProven(answer) ? "true" : "false");
   json += ", \"frames\": " + std::to_string(answer.frames);
   json += ", \"closedFrame\": " + (answer.closedFrame != 0 ? std::to_string(answer.closedFrame) : "null");
