@@ -27,16 +27,18 @@ std::string AimedBullet(bool draws) {
 
 // Top runners after the aimed one, in the same frame: each draws once outside a shot's values
 // (a wait of $rand frames is 0, a repeat of 1 + $rand times runs once, a ref's parameter is
-// unused), then fires an absolute shot that draws nothing; the last draws nowhere.
+// unused), then fires an absolute shot that draws nothing; the one after the first draws
+// nowhere. It runs before the repeat whose count is drawn, which could run any number of steps
+// on another way and so would leave the frame's step budget unproven for the runners after it.
 std::string DrawingRunners() {
   return R"(<action label="top2"><wait>$rand</wait>
 <fire><direction type="absolute">90</direction><speed>0.1</speed><bullet/></fire><wait>1000</wait></action>
+<action label="top5"><wait>0</wait><repeat><times>1</times><action>
+<fire><direction type="absolute">90</direction><speed>0.4</speed><bullet/></fire></action></repeat><wait>1000</wait></action>
 <action label="top3"><repeat><times>1+$rand</times><action>
 <fire><direction type="absolute">90</direction><speed>0.2</speed><bullet/></fire></action></repeat><wait>1000</wait></action>
 <action label="top4"><actionRef label="shoot"><param>$rand</param></actionRef><wait>1000</wait></action>
-<action label="shoot"><fire><direction type="absolute">90</direction><speed>0.3</speed><bullet/></fire></action>
-<action label="top5"><wait>0</wait><repeat><times>1</times><action>
-<fire><direction type="absolute">90</direction><speed>0.4</speed><bullet/></fire></action></repeat><wait>1000</wait></action>)";
+<action label="shoot"><fire><direction type="absolute">90</direction><speed>0.3</speed><bullet/></fire></action>)";
 }
 
 // Three runaway tops that wait `delay` frames, then run 100,000 steps each: together they meet
