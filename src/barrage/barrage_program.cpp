@@ -246,7 +246,9 @@ void ReplaceBarrage(Document&& document) {
   RestartBarrage();
 }
 
-void StartBarrage(const ProgramOptions& options) {
+namespace {
+// The running record for these options, with nothing loaded yet.
+void ResetBarrageFor(const ProgramOptions& options) {
   ResetBarrageState();
   StartBudget = options.budgetSeconds;
   PatternLoads = 0;
@@ -259,6 +261,19 @@ void StartBarrage(const ProgramOptions& options) {
   Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
   Barrage.player.radii = RadiiOr(options.hitbox, options.bulletRadius);
   Barrage.random = SeededRandom(Barrage.seed);
+}
+}  // namespace
+
+bool StartBarrageRun(const ProgramOptions& options, std::string& error) {
+  ResetBarrageFor(options);
+  Document loaded;
+  if (!LoadBulletMLFile(options.patternPath, loaded, error)) return false;
+  ReplaceBarrage(std::move(loaded));
+  return true;
+}
+
+void StartBarrage(const ProgramOptions& options) {
+  ResetBarrageFor(options);
   std::string error;
   // A library that cannot be listed was refused before the window opened.
   if (!OpenShelf(options.patternPaths, error)) ShowError(error);

@@ -14,7 +14,7 @@
 #include "analysis/run/pattern_feed.h"
 #include "barrage/barrage_program.h"
 #include "beside/safe_overlay.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "keylog/key_session.h"
 
 static_assert(sizeof(ReachSet) == SafeSetBytes, "the sets file holds reachable sets as they are in memory");
@@ -78,7 +78,7 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
   // The child analyses as a fresh command line would: no key log of the window's replays.
   Session = KeySession{};
   if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return false;
-  CaptureProgress progress;
+  ProgressLine progress;
   progress.report = SendFrame;
   progress.reportContext = const_cast<BesideChannel*>(&channel);
   AnalysisRequest request;
