@@ -69,8 +69,9 @@ const char* const UsageText =
     "                        beside play (by default one runs in a child process whenever\n"
     "                        the pattern or a setting changes, its answer under the status;\n"
     "                        a capture runs none unless --overlay)\n"
-    "  --overlay             with --capture: draw the analysis's safe region under the\n"
-    "                        bullets, as V does in the window\n"
+    "  --overlay [RADIUS]    with --capture: draw the analysis's safe region under the\n"
+    "                        bullets, as V does in the window, at RADIUS: given (the\n"
+    "                        hitbox, the default) or clearance (as V's second press)\n"
     "  --scale N             the window N times larger, 1 to 4 (default 1), each pixel an\n"
     "                        N x N block; Alt+Enter or F11 toggles full screen\n"
     "  --pad-map FILE        game-controller mappings to add, lines in SDL's mapping form\n"
@@ -424,6 +425,19 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     if (argument == "--overlay") {
       parser.result.options.overlay = true;
+      // Its choice is the next argument when that is one of its two words; else the given radius.
+      if (i + 1 < argc && (std::string_view(argv[i + 1]) == "given" || std::string_view(argv[i + 1]) == "clearance"))
+        parser.result.options.overlayClearance = std::string_view(argv[++i]) == "clearance";
+      continue;
+    }
+    if (argument.substr(0, 10) == "--overlay=") {
+      const std::string_view choice = argument.substr(10);
+      if (choice != "given" && choice != "clearance") {
+        parser.Fail("--overlay takes given or clearance, not '" + std::string(choice) + "'");
+        return parser.result;
+      }
+      parser.result.options.overlay = true;
+      parser.result.options.overlayClearance = choice == "clearance";
       continue;
     }
     if (argument == "-h" || argument == "--help") {
@@ -432,7 +446,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player" || name == "--analyze" || name == "--no-analysis" || name == "--overlay") {
+    if (name == "--player" || name == "--analyze" || name == "--no-analysis") {
       parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }
