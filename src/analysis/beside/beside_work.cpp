@@ -73,7 +73,10 @@ bool WriteSafeSets(const ProgramOptions& options, std::int64_t lastFrame, const 
     settings.radii.hitbox = answer.clearance;
     answer.clearanceSafe.assign(static_cast<std::size_t>(answer.frames), SafeSetPlace{});
     writer.places = &answer.clearanceSafe;
-    if (!MakeSafeSets(RecordedFeed(record), answer.frames, settings, WriteSet, &writer) || !writer.ok)
+    // The same bullets again from frame 1: the record hands them out without running the pattern.
+    const BulletFeed again = RecordedFeed(record);
+    if (!again.rewind(again.context, 0) || !MakeSafeSets(again, answer.frames, settings, WriteSet, &writer) ||
+        !writer.ok)
       answer.clearanceSafe.clear();
   }
   StopPatternFeed(feed);
