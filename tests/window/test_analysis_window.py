@@ -213,6 +213,12 @@ class AnalysisBesidePlay(unittest.TestCase):
                 print(f"the way's frames {[frame for frame, _ in shown]} are their captures'")
 
             with self.subTest("T"):
+                # Once the way has ended the barrage plays on past the frames analysed, where T
+                # only says so: R starts it again, inside them.
+                ended = f"way ended at frame {answer['frames']}"
+                checks.wait_screenshot(program, lambda s: self.replay_reader.read(s, REPLAY_X, REPLAY_Y, len(ended)) ==
+                                       ended, "the way's end")
+                program.press("r")
                 program.press("t")
                 shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) ==
                                               "PAUSED", "T to pause")
