@@ -1,8 +1,8 @@
 // What V and T draw beside play, headless: V's second press shows the safe region at the
 // clearance radius (against the sets at that radius made in the test) and names the radius,
-// the third hides it; for aimed shots, the way at the clearance radius with its circle; T's
-// circle of the clearance radius on the player; and past the frames analysed, V and T leave
-// the field as it is and the line says why.
+// the third hides it; for aimed shots, the way at the clearance radius with its circle; past
+// the frames analysed, V and T leave the field as it is and the line says why; and T's circle
+// of the clearance radius on the player.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,29 +182,8 @@ TEST_F(BesideOverlayTest, ForAimedShotsVsSecondPressShowsTheWayAtTheClearanceRad
   EXPECT_NE(PixelAt(at.x + r + 2, at.y), WayTint());
 }
 
-TEST_F(BesideOverlayTest, TDrawsACircleOfTheClearanceRadiusOnThePlayer) {
-  const std::string path = Write("rings.xml", Rings);
-  StartWindow(path);
-  Hold({}, 1);
-  ASSERT_TRUE(BesideAnswered()) << Beside.failure;
-  ASSERT_GT(Beside.answer.closesFrame, 60);
-  Hold({KeyT}, 1);
-  ASSERT_TRUE(Barrage.paused);
-  const int r = static_cast<int>(std::lround(Beside.answer.clearance));
-  ASSERT_GT(r, 9) << "wider than the player's own ring";
-  for (const auto& [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}}) {
-    const int x = Barrage.player.x + dx, y = Barrage.player.y + dy;
-    if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) continue;
-    EXPECT_EQ(PixelAt(x, y), TightMark()) << dx << ", " << dy;
-  }
-  // A step while paused leaves T's frame: the marks go with it.
-  Hold({KeyPeriod}, 1);
-  Hold({}, 1);
-  const std::vector<ColorValue> stepped = SnapshotFrame();
-  EXPECT_EQ(std::count(stepped.begin(), stepped.end(), TightMark()), 0);
-}
-
-TEST_F(BesideOverlayTest, PastTheFramesAnalysedVAndTLeaveTheFieldAndTheLineSaysWhy) {
+// One window on the rings for both, as each costs a whole analysis.
+TEST_F(BesideOverlayTest, PastTheFramesAnalysedVAndTLeaveTheFieldAndInsideTCirclesTheClearanceOnThePlayer) {
   const std::string path = Write("rings.xml", Rings);
   StartWindow(path);
   Hold({}, 1);
@@ -242,6 +221,23 @@ TEST_F(BesideOverlayTest, PastTheFramesAnalysedVAndTLeaveTheFieldAndTheLineSaysW
   Hold({KeyT}, 1);
   EXPECT_TRUE(Barrage.paused);
   EXPECT_EQ(Barrage.frame, Beside.answer.closesFrame - 60);
+  // Beside the region's mark, a circle of the clearance radius on the player: its four points
+  // on the axes, that radius (rounded) from the player's centre.
+  const int r = static_cast<int>(std::lround(Beside.answer.clearance));
+  ASSERT_GT(r, 9) << "wider than the player's own ring";
+  int onCircle = 0;
+  for (const auto& [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}}) {
+    const int x = Barrage.player.x + dx, y = Barrage.player.y + dy;
+    if (x < 0 || x >= ScreenWidth || y < 0 || y >= ScreenHeight) continue;
+    EXPECT_EQ(PixelAt(x, y), TightMark()) << dx << ", " << dy;
+    onCircle += 1;
+  }
+  EXPECT_GE(onCircle, 2);
+  // A step while paused leaves T's frame: the marks go with it.
+  Hold({KeyPeriod}, 1);
+  Hold({}, 1);
+  const std::vector<ColorValue> stepped = SnapshotFrame();
+  EXPECT_EQ(std::count(stepped.begin(), stepped.end(), TightMark()), 0);
 }
 
 }  // namespace
