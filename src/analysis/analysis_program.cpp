@@ -20,7 +20,7 @@
 #include "analysis/tables/rank_curve.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 #include "platform/report/report_image.h"
@@ -67,7 +67,7 @@ int RunAnalysis(const ProgramOptions& options) {
       barrage ? std::vector<std::string>{options.patternPath} : std::vector<std::string>{};
   if (!CreateAnalysisOutputs(outputs, read, error)) return AnalysisFailure(error);
 
-  CaptureProgress progress;
+  ProgressLine progress;
   StartProgress(progress, AnalysisFrames(options));
   AnalysisRequest request;
   request.heat = !options.reportPath.empty();

@@ -38,8 +38,9 @@ std::uint64_t PatternLoads = 0;
 std::uint64_t AskedLoads = 0;
 // The analysis keys as the last loop frame read them.
 std::uint8_t PreviousAnalysisKeys[3] = {};
-// T marked the last region reachable; shown until play resumes.
+// T marked the last region reachable; shown until play resumes, on the frame T showed only.
 bool TightShown = false;
+std::int64_t TightFrame = 0;
 // The replay W started, for W to stop again.
 bool PlayingWay = false;
 
@@ -178,11 +179,11 @@ void AskForRunningBarrage() {
   AskBesideAnalysis(RunningAnalysisOptions(), loaded, loaded);
 }
 
-// The session from its frame 0 again, replaying `log` as --keys would from the start:
-// what a fresh window with that log plays, frame for frame.
-void StartOverReplaying(const std::string& log) {
+// The session from its frame 0 again, replaying `log` (`frames` long) as --keys would from
+// the start: what a fresh window with that log plays, frame for frame.
+void StartOverReplaying(const std::string& log, std::int64_t frames) {
   std::string error;
-  if (!ReplayLogText("the analysis's way", log, error)) return;
+  if (!ReplayLogText("the analysis's way", log, "way", frames, error)) return;
   RestartBarrage();
   // Counted since start-up, which this is now: a fresh window's counts.
   Barrage.player.hits = 0;
@@ -199,30 +200,37 @@ void StartOverReplaying(const std::string& log) {
 bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
   const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
   if (!Barrage.paused) TightShown = false;
-  if (PlayingWay && !Session.replaying) PlayingWay = false;
+  if (PlayingWay && !Session.replaying && !Session.replayEnded) PlayingWay = false;
   if (!pressed.way && !pressed.tight) return false;
   const ProgramOptions running = RunningAnalysisOptions();
   if (pressed.way) {
-    if (PlayingWay) {
-      Session.replaying = false;
+    // W again stops the way while it plays; once it has run out, W plays it again.
+    if (PlayingWay && Session.replaying) {
+      EndReplay();
       PlayingWay = false;
     } else if (WayReady(running)) {
-      StartOverReplaying(Beside.answer.wayLog);
+      StartOverReplaying(Beside.answer.wayLog, WayFrames());
       PlayingWay = true;
       TightShown = false;
       DrawShownField();
       return true;
     }
   }
+  if (pressed.tight && TightReady(running) && Barrage.frame > Beside.answer.frames) {
+    // Past the frames analysed: the field stays as it is, and the line says why.
+    NotePastAnalysed();
+    return false;
+  }
   if (pressed.tight && TightReady(running)) {
-    StartOverReplaying(Beside.answer.clearanceLog);
+    StartOverReplaying(Beside.answer.clearanceLog, 0);
     PlayingWay = false;
     const std::int64_t frame = std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames);
     JumpForward(frame, true, true);
     // The player stands where the way put it; from here the keyboard plays.
-    Session.replaying = false;
+    EndReplay();
     Barrage.paused = true;
     TightShown = true;
+    TightFrame = Barrage.frame;
     return true;
   }
   return false;
@@ -256,7 +264,9 @@ void ReplaceBarrage(Document&& document) {
   RestartBarrage();
 }
 
-void StartBarrage(const ProgramOptions& options) {
+namespace {
+// The running record for these options, with nothing loaded yet.
+void ResetBarrageFor(const ProgramOptions& options) {
   ResetBarrageState();
   StartBudget = options.budgetSeconds;
   PatternLoads = 0;
@@ -269,6 +279,19 @@ void StartBarrage(const ProgramOptions& options) {
   Barrage.speedScale = options.speedScale.value_or(DefaultSpeedScale);
   Barrage.player.radii = RadiiOr(options.hitbox, options.bulletRadius);
   Barrage.random = SeededRandom(Barrage.seed);
+}
+}  // namespace
+
+bool StartBarrageRun(const ProgramOptions& options, std::string& error) {
+  ResetBarrageFor(options);
+  Document loaded;
+  if (!LoadBulletMLFile(options.patternPath, loaded, error)) return false;
+  ReplaceBarrage(std::move(loaded));
+  return true;
+}
+
+void StartBarrage(const ProgramOptions& options) {
+  ResetBarrageFor(options);
   std::string error;
   // A library that cannot be listed was refused before the window opened.
   if (!OpenShelf(options.patternPaths, error)) ShowError(error);
@@ -337,7 +360,9 @@ bool DrawBarrageFrame() {
 void FinishShownFrame() {
   DrawPlayer(Barrage.player);
   DrawPlayerStatus(Barrage.player, HudColor);
-  if (TightShown) DrawTightRegion();
+  DrawReplayStatus(HudColor);
+  // A step or a jump while paused leaves T's frame: its mark would stand on another.
+  if (TightShown && Barrage.frame == TightFrame) DrawTightRegion(Barrage.player.x, Barrage.player.y);
   DrawBarrageError();
 }
 
@@ -373,6 +398,7 @@ int RunBarrageProgram(const ProgramOptions& options) {
   Beside.enabled = !options.noAnalysis && (!capture || options.overlay);
   Beside.waits = capture;
   Beside.overlay = options.overlay;
+  Beside.atClearance = options.overlayClearance;
   if (PumpMessages() == 0 && PlayUpTo(PlayFrame, options.fromFrame)) {
     while (RunBarrageFrame()) {
     }

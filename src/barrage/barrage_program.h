@@ -21,9 +21,15 @@ int RunBarrageProgram(const ProgramOptions& options);
 // "FILE:LINE: what is wrong" (or "FILE: ..." when there is no line).
 bool CheckPatternFile(const std::string& path, std::string& error);
 
-// Start-up of the barrage state for these options (seed, rank, speed scale, the file
-// loaded and watched), after the platform and the pool are up. For tests and capture.
+// Start-up of the window's barrage for these options (seed, rank, speed scale, the file
+// loaded and watched, the library's shelf, the practice session), after the platform and
+// the pool are up. For the window, tests and capture.
 void StartBarrage(const ProgramOptions& options);
+
+// The barrage alone for these options: the settings and options.patternPath loaded once,
+// with no shelf, watch or practice session, for a program that only runs it (the
+// analysis's feed). False, with the file's error, when it does not load.
+bool StartBarrageRun(const ProgramOptions& options, std::string& error);
 
 // The part of a loop iteration before the present: clear, keys, reload poll, controls,
 // the barrage's frame (or the paused picture), text. False, having drawn nothing more

@@ -77,6 +77,9 @@ std::string EncodeBesideAnswer(const BesideAnswer& a) {
   Put(out, a.closesX);
   Put(out, a.closesY);
   PutList(out, a.safe);
+  Put(out, a.clearance);
+  PutList(out, a.clearancePath);
+  PutList(out, a.clearanceSafe);
   return out;
 }
 
@@ -97,5 +100,8 @@ bool DecodeBesideAnswer(const std::string& bytes, BesideAnswer& a) {
   in.Get(a.closesX);
   in.Get(a.closesY);
   in.GetList(a.safe);
+  in.Get(a.clearance);
+  in.GetList(a.clearancePath);
+  in.GetList(a.clearanceSafe);
   return in.ok && in.at == bytes.size();
 }

@@ -33,6 +33,11 @@ struct BesideAnswer {
   double closesX = 0.0, closesY = 0.0;
   // safe[f - 1]: frame f's safe set in the sets file, for frames 1 .. safe.size().
   std::vector<SafeSetPlace> safe;
+  // The clearance: the largest hitbox radius that still gets through (-1 for none), the way
+  // at that radius (frame 0 first) and, where the exact method answered, the safe sets at it.
+  double clearance = -1.0;
+  std::vector<BesidePoint> clearancePath;
+  std::vector<SafeSetPlace> clearanceSafe;
 };
 
 // The record as bytes, and back; false for bytes that are not a whole record.

@@ -11,7 +11,18 @@ AnalysisKeyPresses ReadAnalysisKeys(const std::uint8_t keys[KeyStateCount], std:
     down[i] = keys[codes[i]] != 0 && previous[i] == 0;
     previous[i] = keys[codes[i]];
   }
-  if (down[2]) Beside.overlay = !Beside.overlay;
+  // Off, the region at the given radius, at the clearance radius, and off again.
+  if (down[2]) {
+    if (!Beside.overlay) {
+      Beside.overlay = true;
+      Beside.atClearance = false;
+    } else if (!Beside.atClearance) {
+      Beside.atClearance = true;
+    } else {
+      Beside.overlay = false;
+      Beside.atClearance = false;
+    }
+  }
   return AnalysisKeyPresses{down[0], down[1]};
 }
 
@@ -25,4 +36,9 @@ bool WayReady(const ProgramOptions& running) { return AnsweredFor(running) && !B
 
 bool TightReady(const ProgramOptions& running) {
   return AnsweredFor(running) && Beside.answer.closesFrame != 0 && !Beside.answer.clearanceLog.empty();
+}
+
+std::int64_t WayFrames() {
+  const auto& path = Beside.answer.path;
+  return path.empty() ? 0 : static_cast<std::int64_t>(path.size()) - 1;
 }

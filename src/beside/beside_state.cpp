@@ -3,8 +3,10 @@
 
 #include <cstdio>
 
+#include "beside/safe_overlay.h"
 #include "display/frame_rate.h"
 #include "platform/platform.h"
+#include "player/player_run.h"
 
 BesideAnalysis Beside;
 
@@ -12,7 +14,41 @@ namespace {
 // The analysis's line: under the second status line, in the band bullets never reach.
 constexpr int LineX = 80;
 constexpr int LineY = 40;
-constexpr std::size_t LineBytes = 60;
+// To the window's right edge: the answer, then what V shows.
+constexpr std::size_t LineBytes = 70;
+// T's word that the frame lies past the analysis stays three seconds.
+constexpr int PastNoteFrames = 180;
+// Code page 932: the middle dot between the line's parts.
+constexpr const char* Separator = " \x81\x45 ";
+
+// Pixels to 0.1, a whole number without its ".0", as the answer's line writes them.
+std::string Tenths(double pixels) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", pixels);
+  std::string written = text;
+  if (written.size() > 2 && written.compare(written.size() - 2, 2, ".0") == 0) written.resize(written.size() - 2);
+  return written;
+}
+
+// The answer's line, or past the frames analysed (V on, or T just pressed) the word that
+// nothing is drawn there and why; then, while V shows a region, the radius it is at.
+std::string AnsweredLine() {
+  const BesideAnswer& a = Beside.answer;
+  std::string line = a.line;
+  if (PastAnalysed() && (Beside.overlay || Beside.pastNote > 0))
+    line = "past the " + Tenths(static_cast<double>(a.frames) / 60.0) + " s analysed";
+  if (Beside.overlay) {
+    if (!Beside.atClearance) {
+      line += Separator + std::string("V at ") + Tenths(RadiiOr(Beside.asked.hitbox, Beside.asked.bulletRadius).hitbox) +
+              " px";
+    } else if (a.clearance >= 0) {
+      line += Separator + std::string("V at clearance ") + Tenths(a.clearance) + " px";
+    } else {
+      line += Separator + std::string("V: no clearance to show");
+    }
+  }
+  return line;
+}
 
 void Start() {
   std::string error;
@@ -75,6 +111,7 @@ void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now) {
 }
 
 void StepBesideAnalysis() {
+  if (Beside.pastNote > 0) Beside.pastNote -= 1;
   if (Beside.phase == BesidePhase::Settling) {
     if (Beside.settle > 0) Beside.settle -= 1;
     if (Beside.settle == 0) Start();
@@ -95,6 +132,8 @@ void StopBesideAnalysis() {
 
 bool BesideAnswered() { return Beside.phase == BesidePhase::Answered; }
 
+void NotePastAnalysed() { Beside.pastNote = PastNoteFrames; }
+
 std::string BesideLine() {
   char text[160];
   switch (Beside.phase) {
@@ -105,7 +144,7 @@ std::string BesideLine() {
       std::snprintf(text, sizeof text, "analysing: pass %lld, frame %lld", static_cast<long long>(Beside.pass),
                     static_cast<long long>(Beside.done));
       return text;
-    case BesidePhase::Answered: return CutText(Beside.answer.line, LineBytes);
+    case BesidePhase::Answered: return CutText(AnsweredLine(), LineBytes);
     case BesidePhase::Failed: return CutText("analysis failed: " + Beside.failure, LineBytes);
   }
   return "";

@@ -35,6 +35,9 @@ struct BesideAnalysis {
   std::uint64_t answers = 0;  // answers taken so far: what a set read from the sets file belongs to
   std::string failure;        // while Failed
   bool overlay = false;       // V: the safe region (or the way's next second) under the bullets
+  bool atClearance = false;   // V's second press: that region at the clearance radius
+  std::int64_t shownFrame = 0;  // the frame the overlay was last asked to draw, shown or not
+  int pastNote = 0;           // loop frames left of T's word that the frame shown lies past the analysis
   bool waits = false;         // a capture: each run asked is waited for, so that its frames never vary
 };
 
@@ -57,8 +60,11 @@ void StopBesideAnalysis();
 
 // The answer is in, for exactly what was asked.
 bool BesideAnswered();
+// T was pressed past the frames analysed: the line says so for a few seconds.
+void NotePastAnalysed();
 // The analysis's line in the window, code page 932: progress, the answer or the failure;
-// empty while off.
+// empty while off. While V shows a region it names the radius shown ("V at 2 px"); past the
+// frames analysed, with V on or just after T, it says so ("past the 7.8 s analysed").
 std::string BesideLine();
 // Draws that line in the band under the second status line (where an error, when there is
 // one, is drawn instead).

@@ -10,12 +10,14 @@
 
 #include "beside/beside_state.h"
 #include "platform/platform.h"
+#include "player/player_run.h"
 
 namespace {
 // The last set read, kept: a paused frame draws the same one again. It belongs to one answer
 // (Beside.answers counts them) and one frame of it.
 struct SetCache {
   std::uint64_t answer = 0;
+  bool clearance = false;  // the sets at the clearance radius, not the given one
   std::int64_t frame = 0;
   std::vector<std::uint64_t> rows = std::vector<std::uint64_t>(SafeSetBytes / sizeof(std::uint64_t));
   std::string packed;
@@ -54,10 +56,12 @@ bool PackSafeSet(const void* rows, std::string& packed) {
 
 const std::uint64_t* ReadSafeSet(std::int64_t frame) {
   const BesideAnswer& answer = Beside.answer;
-  if (!BesideAnswered() || frame < 1 || frame > static_cast<std::int64_t>(answer.safe.size())) return nullptr;
-  if (Cache.answer == Beside.answers && Cache.frame == frame) return Cache.rows.data();
+  const std::vector<SafeSetPlace>& sets = Beside.atClearance ? answer.clearanceSafe : answer.safe;
+  if (!BesideAnswered() || frame < 1 || frame > static_cast<std::int64_t>(sets.size())) return nullptr;
+  if (Cache.answer == Beside.answers && Cache.clearance == Beside.atClearance && Cache.frame == frame)
+    return Cache.rows.data();
   Cache.frame = 0;
-  const SafeSetPlace& place = answer.safe[static_cast<std::size_t>(frame - 1)];
+  const SafeSetPlace& place = sets[static_cast<std::size_t>(frame - 1)];
   Cache.packed.resize(static_cast<std::size_t>(place.size));
   if (pread(Beside.child.sets, Cache.packed.data(), Cache.packed.size(), place.offset) !=
       static_cast<ssize_t>(Cache.packed.size()))
@@ -68,13 +72,17 @@ const std::uint64_t* ReadSafeSet(std::int64_t frame) {
       size != SafeSetBytes)
     return nullptr;
   Cache.answer = Beside.answers;
+  Cache.clearance = Beside.atClearance;
   Cache.frame = frame;
   return Cache.rows.data();
 }
 
 void DrawSafeOverlay(std::int64_t frame) {
+  Beside.shownFrame = frame;
   if (!Beside.overlay || !BesideAnswered()) return;
   const BesideAnswer& answer = Beside.answer;
+  // Past the frames analysed there is nothing true to draw; the analysis's line says so.
+  if (PastAnalysed()) return;
   if (answer.exact) {
     const std::uint64_t* rows = ReadSafeSet(frame);
     if (rows == nullptr) return;
@@ -88,16 +96,25 @@ void DrawSafeOverlay(std::int64_t frame) {
     }
     return;
   }
-  // The search keeps one way, not the sets: where it goes over the next second.
-  const auto& path = answer.path;
+  // The search keeps one way, not the sets: where it goes over the next second; at the
+  // clearance radius, the way found at that radius, with a circle of it where it stands.
+  const auto& path = Beside.atClearance ? answer.clearancePath : answer.path;
   for (std::int64_t f = frame; f < frame + WayAheadFrames && f + 1 < static_cast<std::int64_t>(path.size()); ++f) {
     const BesidePoint& a = path[static_cast<std::size_t>(f)];
     const BesidePoint& b = path[static_cast<std::size_t>(f + 1)];
     DrawLine(a.x, a.y, b.x, b.y, WayTint(), 3);
   }
+  if (Beside.atClearance && answer.clearance >= 0 && frame < static_cast<std::int64_t>(path.size())) {
+    const BesidePoint& at = path[static_cast<std::size_t>(frame)];
+    DrawRing(at.x, at.y, static_cast<int>(std::lround(answer.clearance)), WayTint());
+  }
 }
 
-void DrawTightRegion() {
+bool PastAnalysed() {
+  return BesideAnswered() && Beside.answer.frames > 0 && Beside.shownFrame > Beside.answer.frames;
+}
+
+void DrawTightRegion(int playerX, int playerY) {
   const BesideAnswer& a = Beside.answer;
   if (!BesideAnswered() || a.closesFrame == 0) return;
   const ColorValue mark = TightMark();
@@ -112,4 +129,6 @@ void DrawTightRegion() {
   const int y = static_cast<int>(std::lround(a.closesY));
   DrawLine(x - 6, y, x + 7, y, mark, 1);
   DrawLine(x, y - 6, x, y + 7, mark, 1);
+  // The hitbox at which this moment is the tightest: a circle of the clearance radius on the player.
+  if (a.clearance >= 0) DrawRing(playerX, playerY, static_cast<int>(std::lround(a.clearance)), mark);
 }

@@ -27,13 +27,19 @@ constexpr std::int64_t WayAheadFrames = 60;
 
 // Compresses a set of SafeSetBytes for the file; false when zlib fails.
 bool PackSafeSet(const void* rows, std::string& packed);
-// Frame `frame`'s safe set of the answer beside play (1 .. safe.size()), read from the sets
-// file, or null when there is none; valid until the next call.
+// Frame `frame`'s safe set of the answer beside play, at the radius V shows (the given one,
+// or the clearance after V's second press), read from the sets file, or null when there is
+// none; valid until the next call.
 const std::uint64_t* ReadSafeSet(std::int64_t frame);
 
-// Draws, for frame `frame` (the frame the loop is about to show), the safe set or the way's
-// next second: under the bullets, so before the task pass. Nothing without an answer.
+// Draws, for frame `frame` (the frame the loop is about to show, kept in Beside.shownFrame
+// whether drawn or not), the safe set or the way's next second, at the radius V shows: under
+// the bullets, so before the task pass. Nothing without an answer, and nothing past the
+// frames analysed.
 void DrawSafeOverlay(std::int64_t frame);
+// The frame last shown lies past the frames the answer analysed.
+bool PastAnalysed();
 // Draws the last region reachable before the set closes, one step above the clearance, as the
-// report picture marks it: a box two pixels outside its bounds and a cross on its centre.
-void DrawTightRegion();
+// report picture marks it: a box two pixels outside its bounds and a cross on its centre; and
+// a circle of the clearance radius on the player, at (playerX, playerY).
+void DrawTightRegion(int playerX, int playerY);

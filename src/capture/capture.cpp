@@ -9,7 +9,7 @@
 
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "capture/capture_settings.h"
 #include "capture/contact_sheet.h"
 #include "keylog/key_log.h"
@@ -36,7 +36,7 @@ struct CaptureRun {
   std::int64_t fileBytes = 0;            // what an MP4 wrote into the output file
   bool encoderFailed = false;
   bool patternChanged = false;
-  CaptureProgress progress;
+  ProgressLine progress;
 };
 
 int Fail(const std::string& message) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "barrage/barrage_program.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "capture/capture_settings.h"
 #include "keylog/key_log.h"
 #include "library/pattern_library.h"
@@ -185,7 +185,7 @@ int RunContactSheet(const ProgramOptions& options) {
   sheet.width = columns * SheetCellWidth;
   sheet.height = (count + columns - 1) / columns * SheetCellHeight;
   sheet.pixels.assign(static_cast<std::size_t>(sheet.width) * sheet.height, 0);
-  CaptureProgress progress;
+  ProgressLine progress;
   StartProgress(progress, count);
   // One setting for all the files, as a PNG reader keeps only so many text chunks (libpng
   // 1,000 by default): "SHA256  PATH" lines, as sha256sum prints and checks them.

@@ -20,6 +20,12 @@ struct KeySession {
   std::int64_t frame = 0;  // frames whose keys were read, counted from 1 as capture counts them
   std::int64_t replayFrame = 0;  // the log's frame last replayed (ReadPlayKeys)
   std::int64_t tookOverAt = 0;   // the read whose arrow or Shift ended the replay; 0 for none
+  std::string replayName;        // what the status calls the replay: "keys" (--keys), "way" (W)
+  std::int64_t replayLength = 0;  // its frames: the log's last line's, or more when given
+  bool replayOpen = false;        // a log that leaves a key held holds it on: no end
+  // The log ran out: the keyboard plays, every key of it, while the replay's place counts on
+  // with the session, so that a rewind back before the end replays the log again.
+  bool replayEnded = false;
 };
 
 extern KeySession Session;
@@ -41,12 +47,25 @@ int ReadSessionKeys(std::uint8_t keys[KeyStateCount]);
 // a log replays, the log's next frame with the keyboard's Escape, Backspace, [, ] and Tab
 // added, so that a replay can be quit, rewound, jumped through and slowed. An arrow or
 // Shift held on the keyboard ends the replay for good: from this read on the keyboard plays
-// (taking over). `keyboardMoves` is true when the keyboard, not the log, holds Backspace,
+// (taking over). So does the log's end, once its last frame was replayed, though a rewind
+// back before the end replays it again (ShiftReplay). `keyboardMoves` is true when the keyboard, not the log, holds Backspace,
 // [ or ]: only then does the replay follow a rewind or jump (ShiftReplay).
 int ReadPlayKeys(std::uint8_t keys[KeyStateCount], bool& keyboardMoves);
 // Replays a log given as text (`name` names it in errors) from its frame 1, as --keys does,
-// in place of any replay: the window's W and T. False, replaying nothing new, for a bad log.
-bool ReplayLogText(const std::string& name, const std::string& text, std::string& error);
+// in place of any replay: the window's W and T. The status calls it `label`; it lasts
+// `frames` frames, or to the log's last line when that comes later. False, replaying nothing
+// new, for a bad log.
+bool ReplayLogText(const std::string& name, const std::string& text, const std::string& label, std::int64_t frames,
+                   std::string& error);
+// Ends the replay, playing or run out, as W again and T do: the keyboard plays, the status is clear.
+void EndReplay();
+// The replay's status: "way 412/468" while it plays ("keys 700/650, its keys held on" past
+// the last line of a log that leaves a key held), "way ended at frame 468, the keyboard
+// plays" once its log ran out; empty without a replay or once taken over.
+std::string ReplayStatus();
+// Draws it in the row above the field, where no other status stands (both window loops,
+// after the bullets so that it stays readable).
+void DrawReplayStatus(ColorValue color);
 // Moves the replay's place by `frames` (negative: back), no-op without a replay.
 void ShiftReplay(std::int64_t frames);
 // The log's next frame's keys while replaying, all up otherwise: what a jump forward plays.

@@ -34,7 +34,7 @@ const char* const UsageText =
     "                        space period left right up down shift pageup pagedown\n"
     "                        backspace bracketleft bracketright tab): in capture, or in\n"
     "                        the window as if typed (Esc still quits; an arrow or Shift\n"
-    "                        takes over)\n"
+    "                        takes over; after the log's last line the keyboard plays)\n"
     "  --record FILE         in the window: write the keys played to FILE as such a log\n"
     "                        when the program ends (replay it with --capture ... --keys FILE)\n"
     "  --player              the spirals with the player (a barrage always has it)\n"
@@ -70,8 +70,9 @@ const char* const UsageText =
     "                        beside play (by default one runs in a child process whenever\n"
     "                        the pattern or a setting changes, its answer under the status;\n"
     "                        a capture runs none unless --overlay)\n"
-    "  --overlay             with --capture: draw the analysis's safe region under the\n"
-    "                        bullets, as V does in the window\n"
+    "  --overlay [RADIUS]    with --capture: draw the analysis's safe region under the\n"
+    "                        bullets, as V does in the window, at RADIUS: given (the\n"
+    "                        hitbox, the default) or clearance (as V's second press)\n"
     "  --scale N             the window N times larger, 1 to 4 (default 1), each pixel an\n"
     "                        N x N block, or the largest scale that fits the screen;\n"
     "                        Alt+Enter or F11 toggles full screen\n"
@@ -99,8 +100,10 @@ const char* const UsageText =
     "                        as a replay (an arrow or Shift takes over); again: stop it\n"
     "  T                     barrage, --player: jump to 1 s before the tightest moment, on\n"
     "                        the way at the clearance radius, paused, its last region marked\n"
-    "  V                     barrage, --player: show or hide the safe region (the search:\n"
-    "                        the way's next second) under the bullets\n"
+    "                        and the clearance radius circled on the player\n"
+    "  V                     barrage, --player: show the safe region (the search: the way's\n"
+    "                        next second) under the bullets; again: at the clearance radius\n"
+    "                        (the search: the way at it, circled); a third time: hide it\n"
     "  Alt+Enter / F11       barrage, --player, --scale: full screen and back, at the\n"
     "                        largest whole scale that fits\n"
     "  Esc                   quit\n"
@@ -426,6 +429,19 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     if (argument == "--overlay") {
       parser.result.options.overlay = true;
+      // Its choice is the next argument when that is one of its two words; else the given radius.
+      if (i + 1 < argc && (std::string_view(argv[i + 1]) == "given" || std::string_view(argv[i + 1]) == "clearance"))
+        parser.result.options.overlayClearance = std::string_view(argv[++i]) == "clearance";
+      continue;
+    }
+    if (argument.substr(0, 10) == "--overlay=") {
+      const std::string_view choice = argument.substr(10);
+      if (choice != "given" && choice != "clearance") {
+        parser.Fail("--overlay takes given or clearance, not '" + std::string(choice) + "'");
+        return parser.result;
+      }
+      parser.result.options.overlay = true;
+      parser.result.options.overlayClearance = choice == "clearance";
       continue;
     }
     if (argument == "-h" || argument == "--help") {
@@ -434,7 +450,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player" || name == "--analyze" || name == "--no-analysis" || name == "--overlay") {
+    if (name == "--player" || name == "--analyze" || name == "--no-analysis") {
       parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }

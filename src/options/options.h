@@ -47,6 +47,7 @@ struct ProgramOptions {
   std::int64_t fromFrame = 0;  // --from: a barrage window starts at this frame; 0 at the first
   bool noAnalysis = false;     // --no-analysis: the window runs no analysis beside play
   bool overlay = false;        // --overlay: a capture draws the analysis's safe region, as V does
+  bool overlayClearance = false;  // --overlay clearance: at the clearance radius, as V's second press
   int scale = 1;               // --scale: the window is this many times larger (1 to 4)
   std::string padMapPath;      // --pad-map: more game-controller mappings, in SDL's form
 

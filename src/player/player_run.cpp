@@ -23,7 +23,8 @@ void FillDisc(int x, int y, double radius, ColorValue color) {
   }
 }
 
-// A one-pixel circle, the points of each octant mirrored.
+}  // namespace
+
 void DrawRing(int x, int y, int radius, ColorValue color) {
   for (int dx = 0; dx * dx * 2 <= radius * radius + radius; ++dx) {
     const int dy = static_cast<int>(std::lround(std::sqrt(radius * radius - dx * dx)));
@@ -31,7 +32,6 @@ void DrawRing(int x, int y, int radius, ColorValue color) {
     for (const auto& p : points) DrawLine(x + p[0], y + p[1], x + p[0] + 1, y + p[1], color, 1);
   }
 }
-}  // namespace
 
 ContactRadii RadiiOr(std::optional<double> hitbox, std::optional<double> bullet) {
   const ContactRadii defaults;

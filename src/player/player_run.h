@@ -35,6 +35,10 @@ struct PlayerRun {
 // The radii asked for, each defaulting to ContactRadii's own.
 ContactRadii RadiiOr(std::optional<double> hitbox, std::optional<double> bullet);
 
+// A one-pixel circle of `radius` around (x, y), the points of each octant mirrored: the
+// player's ring, and the clearance radius the analysis shows.
+void DrawRing(int x, int y, int radius, ColorValue color);
+
 // The keys that move the player: the arrows, and either Shift for focus.
 PlayerInput PlayerInputOf(const std::uint8_t keys[KeyStateCount]);
 

@@ -95,6 +95,7 @@ SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
   setup.radii = RadiiOr(options.hitbox, options.bulletRadius);
   setup.analysis = !options.noAnalysis;
   setup.overlay = options.overlay;
+  setup.overlayClearance = options.overlayClearance;
   return setup;
 }
 
@@ -112,6 +113,7 @@ int RunProgram(const SpiralSetup& setup) {
   Beside.enabled = PlayerOn && setup.analysis && (setup.presenting || setup.overlay);
   Beside.waits = !setup.presenting;
   Beside.overlay = setup.overlay;
+  Beside.atClearance = setup.overlayClearance;
   if (PumpMessages() == 0 && (!PlayerOn || PlayUpTo(PlaySpiralFrame, setup.fromFrame))) {
     while (RunFrame()) {
     }

@@ -27,6 +27,7 @@ struct SpiralSetup {
   ContactRadii radii;
   bool analysis = true;            // with the player: the analysis beside play (--no-analysis: off)
   bool overlay = false;            // --overlay: a capture draws the safe region
+  bool overlayClearance = false;   // at the clearance radius (--overlay clearance)
 };
 
 // The spirals' setup that the options ask for.

@@ -70,7 +70,8 @@ void DrawShownSpirals() {
   }
   DrawPlayer(SpiralPlayer);
   DrawPlayerStatus(SpiralPlayer, HudColor);
-  if (Held) DrawTightRegion();
+  DrawReplayStatus(HudColor);
+  if (Held) DrawTightRegion(SpiralPlayer.x, SpiralPlayer.y);
   DrawBesideLine();
 }
 
@@ -129,7 +130,7 @@ const PracticeLoop SpiralLoop{RewindSpirals, DrawShownSpirals, PlaySpiralFrame};
 
 // The session back at its frame 0 with the settings analysed (what a fresh window with them
 // holds: nothing has fired yet), replaying `log` as --keys would from the start.
-bool StartOverReplaying(const std::string& log) {
+bool StartOverReplaying(const std::string& log, std::int64_t frames) {
   const double angleStep = *Beside.asked.angleStep;
   const double speed = *Beside.asked.speed;
   Practice.rewinding = false;
@@ -139,34 +140,39 @@ bool StartOverReplaying(const std::string& log) {
   StartSpiralPractice(Practice.presenting);
   DropRecordedFrames(0);
   std::string error;
-  return ReplayLogText("the analysis's way", log, error);
+  return ReplayLogText("the analysis's way", log, "way", frames, error);
 }
 
 // W, T and V as they go down. True when the frame was shown already.
 bool RunAnalysisKeys(const std::uint8_t keys[KeyStateCount]) {
   const AnalysisKeyPresses pressed = ReadAnalysisKeys(keys, PreviousAnalysisKeys);
-  if (PlayingWay && !Session.replaying) PlayingWay = false;
+  if (PlayingWay && !Session.replaying && !Session.replayEnded) PlayingWay = false;
   const ProgramOptions running = pressed.way || pressed.tight ? RunningAnalysisOptions() : ProgramOptions{};
   if (pressed.way) {
-    if (PlayingWay) {
-      Session.replaying = false;
+    // W again stops the way while it plays; once it has run out, W plays it again.
+    if (PlayingWay && Session.replaying) {
+      EndReplay();
       PlayingWay = false;
-    } else if (WayReady(running) && StartOverReplaying(Beside.answer.wayLog)) {
+    } else if (WayReady(running) && StartOverReplaying(Beside.answer.wayLog, WayFrames())) {
       PlayingWay = true;
       Held = false;
       DrawShownSpirals();
       return true;
     }
   }
-  if (pressed.tight && TightReady(running) && StartOverReplaying(Beside.answer.clearanceLog)) {
+  if (pressed.tight && TightReady(running) && Practice.frame > Beside.answer.frames) {
+    // Past the frames analysed: the field stays as it is, and the line says why.
+    NotePastAnalysed();
+  } else if (pressed.tight && TightReady(running) && StartOverReplaying(Beside.answer.clearanceLog, 0)) {
     PlayingWay = false;
     JumpSpirals(std::max<std::int64_t>(1, Beside.answer.closesFrame - TightLeadFrames), true, true);
     // The player stands where the way put it; from here the keyboard plays.
-    Session.replaying = false;
+    EndReplay();
     Held = true;
     DrawPlayer(SpiralPlayer);
     DrawPlayerStatus(SpiralPlayer, HudColor);
-    DrawTightRegion();
+    DrawReplayStatus(HudColor);
+    DrawTightRegion(SpiralPlayer.x, SpiralPlayer.y);
     DrawBesideLine();
     return true;
   }
@@ -205,6 +211,7 @@ bool DrawSpiralPracticeFrame() {
   PlayOrJumpForward(SpiralLoop, practice, keys, keyboardMoves);
   DrawPlayer(SpiralPlayer);
   DrawPlayerStatus(SpiralPlayer, HudColor);
+  DrawReplayStatus(HudColor);
   DrawBesideLine();
   return true;
 }

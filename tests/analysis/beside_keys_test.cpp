@@ -17,7 +17,9 @@
 #include "analysis_fixture.h"
 #include "barrage/barrage_controls.h"
 #include "barrage/pattern_watch.h"
+#include "beside/beside_keys.h"
 #include "beside/beside_state.h"
+#include "bullets/controls.h"
 #include "beside/safe_overlay.h"
 #include "core/frame_probe.h"
 #include "keylog/key_session.h"
@@ -69,6 +71,7 @@ Moment Now() {
   }
   for (int y = 20; y < 40; ++y)
     for (int x = 417; x < ScreenWidth; ++x) m.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+  BlankReplayStatusRow(m.pixels);
   return m;
 }
 
@@ -161,6 +164,29 @@ TEST_F(BesideKeysTest, WayKeyPlaysTheWitnessAsAFreshWindowWithItsKeyLogWould) {
   Beside.waits = true;
   for (int i = 0; i < 90; ++i) Frame();
   EXPECT_EQ(Now(), played);
+}
+
+TEST_F(BesideKeysTest, WaysEndGivesTheKeyboardBackAtOnce) {
+  const std::string path = Write("aimed.xml", AimedFan);
+  StartWindow(path, true);
+  Hold({}, 1);
+  ASSERT_TRUE(BesideAnswered()) << Beside.failure;
+  const std::int64_t frames = static_cast<std::int64_t>(Beside.answer.path.size()) - 1;
+  ASSERT_GT(frames, 100);
+  Hold({KeyW}, 1);
+  EXPECT_EQ(ReplayStatus(), "way 0/" + std::to_string(frames));
+  Hold({}, static_cast<int>(frames));
+  EXPECT_EQ(ReplayStatus(), "way " + std::to_string(frames) + "/" + std::to_string(frames));
+  EXPECT_EQ(Barrage.player.hits, 0) << "the way takes no hit";
+  Hold({KeySpace, KeyA}, 1);
+  EXPECT_TRUE(Barrage.paused);
+  EXPECT_NEAR(Barrage.rank, 0.51, 1e-9);
+  EXPECT_EQ(ReplayStatus(), "way ended at frame " + std::to_string(frames) + ", the keyboard plays");
+  // W once more plays the way again from frame 0.
+  Hold({}, 1);
+  Hold({KeyW}, 1);
+  EXPECT_TRUE(Session.replaying);
+  EXPECT_EQ(Barrage.playedFrames, 0);
 }
 
 TEST_F(BesideKeysTest, TightKeyStandsPausedOnTheClearanceWaySecondBeforeTheSetCloses) {
@@ -291,6 +317,7 @@ SpiralMoment PlaySpiralsWithAnalysis(const std::vector<std::vector<int>>& keys) 
                         SnapshotFrame()};
     for (int y = 20; y < 40; ++y)
       for (int x = 417; x < ScreenWidth; ++x) last.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+    BlankReplayStatusRow(last.pixels);
   };
   Beside.work = AnalyzeShortSpirals;
   SpiralSetup setup;

@@ -8,6 +8,9 @@
 
 #include "analysis/analysis_fixture.h"
 #include "analysis/run/pattern_feed.h"
+#include "barrage/barrage_library.h"
+#include "barrage/pattern_watch.h"
+#include "practice/practice_session.h"
 
 namespace {
 
@@ -65,6 +68,27 @@ TEST_F(SteeredMoments, AMomentPutBackRunsOnAsTheBarrageRanFromIt) {
   // Frame 90 holds the 20 carriers since frame 71 and the shots of those before, so the
   // comparison above covered parameters read after the restore.
   EXPECT_GT(first.back().size(), 40u);
+  StopPatternFeed(feed);
+}
+
+// A feed runs the barrage and nothing of the window around it: asked as a folder's table asks
+// (the folder named among the pattern arguments), it opens no shelf, watches no file and keeps
+// no practice session, and runs the file it was given rather than the folder's first.
+TEST_F(SteeredMoments, AFeedStartsOnlyTheBarrage) {
+  Write("a.xml", Pattern(R"(<action label="top"><fire><bullet/></fire></action>)"));
+  const std::string given = Write("b.xml", Carriers());
+  Shelf = BarrageShelf{};
+  Watch = PatternWatch{};
+  Practice = PracticeSession{};
+  ProgramOptions options = OptionsFor(given, 30, 2, 4);
+  options.patternPaths = {folder.string()};
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  EXPECT_EQ(Barrage.document->path, given);
+  EXPECT_TRUE(Shelf.library.paths.empty());
+  EXPECT_EQ(Watch.path, "");
+  EXPECT_TRUE(Practice.saved.empty());
+  EXPECT_EQ(Practice.save, nullptr);
   StopPatternFeed(feed);
 }
 

@@ -52,6 +52,7 @@ Moment Now() {
   // The meter reads the clock; its line (cells from x 417 on the second row) is left out.
   for (int y = 20; y < 40; ++y)
     for (int x = 417; x < ScreenWidth; ++x) m.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+  BlankReplayStatusRow(m.pixels);
   return m;
 }
 
@@ -300,6 +301,81 @@ TEST_F(PracticeTest, RewindingAReplayReplaysItsLogAgainFromThere) {
   Hold({}, 40);
   const Moment session = Now();
   EXPECT_EQ(Straight(path, Then(Repeat({KeyRightArrow}, 29), Repeat({KeyUpArrow}, 36))), session);
+}
+
+// The replay's status row as the program's text draws `text` there, for comparing with the frame.
+std::vector<ColorValue> StatusRowOf(const std::string& text) {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  std::fill(std::begin(FramePixels), std::end(FramePixels), RgbColor(0, 0, 0));
+  DrawText(80, 60, text.c_str(), RgbColor(255, 255, 255), 0);
+  std::vector<ColorValue> row = Region(80, 60, ScreenWidth, 80);
+  std::copy(frame.begin(), frame.end(), std::begin(FramePixels));
+  return row;
+}
+
+TEST_F(PracticeTest, AReplayRunOutGivesBackEveryKeyAtOnceAndSaysWhereItEnded) {
+  const std::string path = Write("aimed.xml", Aimed);
+  // Right held for frames 1 to 19; its last line, frame 20, is where the log ends.
+  const std::string log = Write("k.txt", "1 right down\n20 right up\n");
+  std::string error;
+  ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
+  Start(path);
+  Hold({}, 12);
+  EXPECT_EQ(Region(80, 60, ScreenWidth, 80), StatusRowOf("keys 12/20"));
+  // While it plays, the keyboard's Space is not the log's: nothing pauses.
+  Hold({KeySpace}, 1);
+  Hold({}, 7);
+  EXPECT_FALSE(Barrage.paused);
+  EXPECT_EQ(Barrage.playedFrames, 20);
+  EXPECT_EQ(Region(80, 60, ScreenWidth, 80), StatusRowOf("keys 20/20"));
+  // The very next frame is the keyboard's: Space pauses, R restarts, A raises the rank.
+  Hold({KeySpace}, 1);
+  EXPECT_TRUE(Barrage.paused);
+  EXPECT_EQ(Barrage.shownFrame, 21);
+  EXPECT_EQ(Region(80, 60, ScreenWidth, 80), StatusRowOf("keys ended at frame 20, the keyboard plays"));
+  Hold({}, 1);
+  Hold({KeySpace}, 1);
+  EXPECT_FALSE(Barrage.paused);
+  const std::int64_t before = Barrage.frame;
+  Hold({KeyR}, 1);
+  EXPECT_EQ(Barrage.frame, 1) << "restarted from " << before;
+  Hold({KeyA}, 1);
+  EXPECT_NEAR(Barrage.rank, 0.51, 1e-9);
+  EXPECT_EQ(Region(80, 60, ScreenWidth, 80), StatusRowOf("keys ended at frame 20, the keyboard plays"));
+  // An arrow after the end is only the keyboard's move; the status goes as at a take-over.
+  Hold({KeyLeftArrow}, 1);
+  EXPECT_EQ(ReplayStatus(), "");
+}
+
+TEST_F(PracticeTest, RewoundBackBeforeItsEndAReplayRunOutPlaysItsLogAgain) {
+  const std::string path = Write("aimed.xml", Aimed);
+  const std::string log = Write("k.txt", "1 right down\n20 right up\n");
+  std::string error;
+  ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
+  Start(path);
+  // 22 frames (the keyboard's from 21), back 5 to frame 17 with the keyboard's Backspace, then
+  // 10 on: frames 18 and 19 hold the log's Right again, and it runs out at 20 once more.
+  Hold({}, 22);
+  EXPECT_TRUE(Session.replayEnded);
+  Hold({KeyBackspace}, 5);
+  EXPECT_EQ(Barrage.playedFrames, 17);
+  EXPECT_TRUE(Session.replaying);
+  Hold({}, 10);
+  EXPECT_EQ(ReplayStatus(), "keys ended at frame 20, the keyboard plays");
+  const Moment session = Now();
+  EXPECT_EQ(Straight(path, Then(Repeat({KeyRightArrow}, 19), Repeat({}, 8))), session);
+}
+
+TEST_F(PracticeTest, ALogThatLeavesAKeyHeldHoldsItOnAndSaysSo) {
+  const std::string path = Write("aimed.xml", Aimed);
+  const std::string log = Write("k.txt", "1 right down\n");
+  std::string error;
+  ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
+  Start(path);
+  Hold({}, 30);
+  EXPECT_TRUE(Session.replaying);
+  EXPECT_EQ(ReplayStatus(), "keys 30/1, its keys held on");
+  EXPECT_EQ(Straight(path, Repeat({KeyRightArrow}, 30)).x, Barrage.player.x);
 }
 
 TEST_F(PracticeTest, AnArrowTakesAReplayOverAndTheRecordingHoldsBothParts) {

@@ -31,6 +31,14 @@ inline std::vector<ColorValue> Region(int x0, int y0, int x1, int y1) {
   return out;
 }
 
+// The replay's status row above the field ("way 412/468"), blacked out in a picture: for
+// comparing a replaying window's frame with a straight play's, which has no replay to name.
+// The tests of the replay's end read that row themselves.
+inline void BlankReplayStatusRow(std::vector<ColorValue>& pixels) {
+  for (int y = 60; y < 80; ++y)
+    for (int x = 80; x < ScreenWidth; ++x) pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+}
+
 // A clean start for tests that drive the pieces by hand: headless platform, no images,
 // the program's state as before start-up, and an empty pool.
 inline void StartClean() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "options/options.h"
@@ -62,7 +63,25 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_TRUE(p.options.overlay);
   EXPECT_FALSE(p.options.noAnalysis);
   EXPECT_TRUE(SpiralSetupFrom(p.options).overlay);
+  EXPECT_FALSE(p.options.overlayClearance) << "plain --overlay is at the given radius";
   EXPECT_EQ(Parse({"--no-analysis", "--capture", "o.png", "--frames", "9", "a.xml"}).verdict, OptionsVerdict::Run);
+  // --overlay's radius: the next word when it is one of its two, or after '='; a file named
+  // next is the pattern.
+  for (const auto& [words, clearance] : std::vector<std::pair<std::vector<std::string>, bool>>{
+           {{"--overlay", "clearance", "a.xml"}, true},
+           {{"--overlay=clearance", "a.xml"}, true},
+           {{"--overlay", "given", "a.xml"}, false},
+           {{"--overlay=given", "a.xml"}, false},
+           {{"--overlay", "a.xml"}, false}}) {
+    std::vector<std::string> all = {"--capture", "o.png", "--frames", "9"};
+    all.insert(all.end(), words.begin(), words.end());
+    p = Parse(all);
+    ASSERT_EQ(p.verdict, OptionsVerdict::Run) << words[0] << ": " << p.error;
+    EXPECT_TRUE(p.options.overlay) << words[0];
+    EXPECT_EQ(p.options.overlayClearance, clearance) << words[0];
+    EXPECT_EQ(p.options.patternPath, "a.xml") << words[0];
+    EXPECT_EQ(SpiralSetupFrom(p.options).overlayClearance, clearance);
+  }
 
   // The window's size and the pads' mappings.
   p = Parse({"--scale", "3", "--pad-map=pads.txt", "a.xml"});
@@ -268,6 +287,8 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"--overlay", "a.xml"}, "--overlay draws the safe region in a capture"},
       {{"--overlay", "--capture", "o.png", "--frames", "9"}, "--overlay draws the safe region in a capture"},
       {{"--overlay", "--no-analysis", "--capture", "o.png", "--frames", "9", "a.xml"}, "--no-analysis runs none"},
+      {{"--overlay=wide", "--capture", "o.png", "--frames", "9", "a.xml"}, "--overlay takes given or clearance, not 'wide'"},
+      {{"--overlay=", "--capture", "o.png", "--frames", "9", "a.xml"}, "--overlay takes given or clearance, not ''"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = Parse(c.words);

@@ -61,6 +61,7 @@ Moment Now() {
   // The meter reads the clock, and the practice word says how the frame was reached.
   for (int y = 20; y < 40; ++y)
     for (int x = 240; x < ScreenWidth; ++x) m.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+  BlankReplayStatusRow(m.pixels);
   return m;
 }
 

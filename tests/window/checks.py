@@ -24,6 +24,9 @@ BOTTOM_TEXT = (0, 440, 640, 477)
 ANGLE_LINE = (80, 0, 300, 17)
 SPEED_LINE = (80, 20, 300, 37)
 FPS_LINE = (417, 20, 640, 37)
+# The row above the field where a replay in the window says how far it has come or where it
+# ended ("keys 412/900"); a capture, which replays no session, has none.
+REPLAY_ROW = (80, 60, 640, 76)
 INSIDE_FIELD = (LEFT + 1, TOP + 1, RIGHT, BOTTOM)
 
 
@@ -162,13 +165,14 @@ def wait_paused(program, box, message, view=None):
 
 # --- the sprite sheet ----------------------------------------------------------------------
 
-def masked_pixels(pixels):
-    """0xRRGGBB pixels row by row as bytes, with the FPS line's cells blacked out."""
-    x0, y0, x1, y1 = FPS_LINE
+def masked_pixels(pixels, also=None):
+    """0xRRGGBB pixels row by row as bytes, with the FPS line's cells (and the box `also`,
+    when given) blacked out."""
+    boxes = [FPS_LINE] + ([also] if also else [])
     out = bytearray()
     for index, value in enumerate(pixels):
         x, y = index % 640, index // 640
-        if x0 <= x < x1 and y0 <= y < y1:
+        if any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in boxes):
             value = 0
         out += value.to_bytes(3, "big")
     return bytes(out)

@@ -36,8 +36,15 @@ FRAME_X, FRAME_Y = 448 + 6 * 8, 420
 PAUSED_X, PAUSED_Y = 497, 20
 # The analysis's line and the longest it is drawn (60 single-byte cells).
 LINE_X, LINE_Y, LINE_CELLS = 80, 40, 60
-# Rows compared: the whole frame; only the frame rate's cells (checks.FPS_LINE) are left out.
+# Rows compared: the whole frame; only the frame rate's cells (checks.FPS_LINE) are left out,
+# and, while a replay runs, its status row above the field, which a capture has not (read apart).
 FIELD_TOP, FIELD_BOTTOM = 0, 480
+REPLAY_X, REPLAY_Y = checks.REPLAY_ROW[:2]
+REPLAY_ROW = frozenset(y * 640 + x for y in range(REPLAY_Y, checks.REPLAY_ROW[3]) for x in range(REPLAY_X, 640))
+# The rank's figure on the second status line, after "rank ".
+RANK_X, RANK_Y = 80 + 5 * 8, 20
+# The replay's words, for reading its status back.
+REPLAY_CHARACTERS = "0123456789./,abdefghklmnoprstwy"
 MARK = 0xFF33FF  # T's box and cross, the report picture's magenta
 WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
 
@@ -104,9 +111,9 @@ def field_differences(window, captured, masked=frozenset()):
 
 @unittest.skipUnless(os.path.exists(BARRAGE), "noiz2sa-data is not installed (scripts/install-deps.sh --test)")
 class AnalysisBesidePlay(unittest.TestCase):
-    def launch(self, session, name, text=None, watch=False):
-        """Starts a window on `name` in the session's folder (the barrage, or `text`); with
-        `watch`, its children are watched for from the start."""
+    def launch(self, session, name, text=None, watch=False, args=()):
+        """Starts a window on `name` in the session's folder (the barrage, or `text`), with
+        `args` before it; with `watch`, its children are watched for from the start."""
         workdir = os.path.join(session.root, "analysis")
         os.makedirs(workdir, exist_ok=True)
         path = os.path.join(workdir, name)
@@ -117,7 +124,7 @@ class AnalysisBesidePlay(unittest.TestCase):
                 f.write(text)
         log_path = os.path.join(session.root, f"program-{len(session.programs)}.log")
         with open(log_path, "wb") as log:
-            process = session._spawn([session.binary, "--sheet", os.path.join(session.assets, SHEET), name],
+            process = session._spawn([session.binary, "--sheet", os.path.join(session.assets, SHEET), *args, name],
                                      cwd=workdir, stdout=log)
         if watch:
             watch = ChildWatch(process.pid)
@@ -174,6 +181,7 @@ class AnalysisBesidePlay(unittest.TestCase):
     def test_w_replays_the_way_and_t_shows_the_tightest_moment_as_captures_of_the_witnesses(self):
         with Session() as session:
             self.reader = TextReader(session, "0123456789.-FPSAUED")
+            self.replay_reader = TextReader(session, REPLAY_CHARACTERS)
             program, _ = self.launch(session, "rockets.xml")
             workdir = program.workdir
             self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness", "way.txt",
@@ -194,13 +202,23 @@ class AnalysisBesidePlay(unittest.TestCase):
                     shot = checks.wait_screenshot(program, lambda s: (self.frame_shown(s) or 0) >= target,
                                                   f"the way's frame {target}")
                     shown.append((self.frame_shown(shot), shot.pixels))
+                    # The replay says so, at the frame shown, of the way's length.
+                    status = f"way {shown[-1][0]}/{answer['frames']}"
+                    self.assertEqual(self.replay_reader.read(shot, REPLAY_X, REPLAY_Y, len(status) + 1), status + " ")
                 for frame, pixels in shown:
-                    differences = field_differences(pixels, self.capture(session, workdir, frame, "way.txt"))
+                    differences = field_differences(pixels, self.capture(session, workdir, frame, "way.txt"),
+                                                    REPLAY_ROW)
                     self.assertEqual(differences[:10], [], f"frame {frame} of the way: {len(differences)} "
                                                            "pixels differ from its capture")
                 print(f"the way's frames {[frame for frame, _ in shown]} are their captures'")
 
             with self.subTest("T"):
+                # Once the way has ended the barrage plays on past the frames analysed, where T
+                # only says so: R starts it again, inside them.
+                ended = f"way ended at frame {answer['frames']}"
+                checks.wait_screenshot(program, lambda s: self.replay_reader.read(s, REPLAY_X, REPLAY_Y, len(ended)) ==
+                                       ended, "the way's end")
+                program.press("r")
                 program.press("t")
                 shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) ==
                                               "PAUSED", "T to pause")
@@ -235,6 +253,52 @@ class AnalysisBesidePlay(unittest.TestCase):
                 self.assertGreaterEqual(self.frame_shown(later) or 0, frame + 60, "Space plays on after T")
                 self.assertEqual(ring_box(later), paused_at, "the player stands after T and Space")
             self.assertEqual(end_with_escape(program), 0, program.log())
+
+    def wait_end_with_keys_held(self, program, name, length):
+        """Holds Space, R and A through the end of the replay under way, which reads none of
+        them: the first frame the keyboard plays pauses, restarts (the player back at the
+        start) and raises the rank. Checks that it came within 2 frames of the log's end, and
+        that the status says where it ended."""
+        for key in ("space", "r", "a"):
+            program.key_down(key)
+        try:
+            shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) == "PAUSED",
+                                          f"Space to pause once the {name} ends")
+        finally:
+            for key in ("space", "r", "a"):
+                program.key_up(key)
+        paused = self.frame_shown(shot)
+        self.assertIn(paused, (length + 1, length + 2), f"paused at frame {paused}; the {name} ends at {length}")
+        status = f"{name} ended at frame {length}, the keyboard plays"
+        self.assertEqual(self.replay_reader.read(shot, REPLAY_X, REPLAY_Y, len(status)), status)
+        self.assertEqual(ring_box(shot), self.start_ring, "R put the player back at the start")
+        later = checks.wait_screenshot(program, lambda s: (self.reader.number(s, RANK_X, RANK_Y, 4) or 0) > 0.5,
+                                       "A to raise the rank")
+        print(f"the {name} ended at frame {length}, paused at {paused}; "
+              f"rank {self.reader.number(later, RANK_X, RANK_Y, 4)}")
+
+    def test_a_replay_run_out_gives_back_every_key_and_says_where_it_ended(self):
+        with Session() as session:
+            self.reader = TextReader(session, "0123456789.-FPSAUED")
+            self.replay_reader = TextReader(session, REPLAY_CHARACTERS)
+            with self.subTest("W"):
+                program, _ = self.launch(session, "rockets.xml")
+                self.start_ring = checks.wait_screenshot(program, ring_box, "the player's ring")
+                self.start_ring = ring_box(self.start_ring)
+                self.command_line(session, program.workdir, "--analyze", "rockets.xml", "--json", "answer.json")
+                with open(os.path.join(program.workdir, "answer.json")) as f:
+                    answer = json.load(f)
+                self.wait_answer(program, self.expected_line(session, answer))
+                program.press("w")
+                self.wait_end_with_keys_held(program, "way", answer["frames"])
+                self.assertEqual(end_with_escape(program), 0, program.log())
+            with self.subTest("--keys"):
+                # Left for two seconds, then every key up at frame 120, the log's last line.
+                with open(os.path.join(session.root, "analysis", "left.txt"), "w") as f:
+                    f.write("1 left down\n120 left up\n")
+                program, _ = self.launch(session, "rockets.xml", args=("--keys", "left.txt"))
+                self.wait_end_with_keys_held(program, "keys", 120)
+                self.assertEqual(end_with_escape(program), 0, program.log())
 
     def test_quitting_ends_and_reaps_the_analysis_answered_or_running(self):
         become_subreaper()

@@ -121,16 +121,23 @@ class RecordedSession(unittest.TestCase):
             print(f"{frames} frames played, {int(hits)} hits, {played.group(2)} grazes; "
                   f"the FPS line {'differs' if fps_differs else 'is the same too'}")
 
-            # The same log replayed in the window as if typed ends on the same picture; Escape still quits.
+            # The same log replayed in the window as if typed ends on the same picture but for the
+            # row that says where the log ended, which the recording window had not; Escape still quits.
+            last_line = max(int(line.split()[0]) for line in text.splitlines() if line and not line.startswith("#"))
+            ended = f"keys ended at frame {last_line}, the keyboard plays"
+            words = TextReader(session, "0123456789,abdefghklmnoprstwy")
+            window = checks.masked_pixels(shot.pixels, checks.REPLAY_ROW)
             replay = self.launch(session, "--keys", "session.txt")
             with replay.frame_watch() as watch:
                 def replayed():
-                    if checks.masked_pixels(replay.screenshot().pixels) == window:
+                    last = replay.screenshot()
+                    if (checks.masked_pixels(last.pixels, checks.REPLAY_ROW) == window and
+                            words.read(last, 80, 60, len(ended)) == ended):
                         return True
                     # Two seconds of frames past the log's length and still elsewhere: a wrong picture.
                     if watch.count() > frames + 120:
                         raise AssertionError(f"the replay ran past the log's {frames} frames without showing "
-                                             f"the window's last frame")
+                                             f"the window's last frame and '{ended}'")
                     return False
 
                 wait_for(replayed, timeout=WAIT + frames / 10, message="the replay's last frame", interval=0.2)

@@ -14,7 +14,7 @@
 #include "analysis/run/pattern_feed.h"
 #include "barrage/barrage_program.h"
 #include "beside/safe_overlay.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "keylog/key_session.h"
 
 static_assert(sizeof(ReachSet) == SafeSetBytes, "the sets file holds reachable sets as they are in memory");
@@ -55,8 +55,10 @@ void WriteSet(void* context, std::int64_t frame, const ReachSet& set) {
 }
 
 // The safe sets over the pattern's bullets, the player standing at the start as the exact
-// method has it, up to the last frame with a position left. False when they could not all
-// be made and written (a full disk).
+// method has it, up to the last frame with a position left; then, when there is a clearance,
+// the sets at that radius over every frame analysed, from the same bullets. False when the
+// given radius's sets could not all be made and written (a full disk); the clearance's are
+// left out alone when they could not.
 bool WriteSafeSets(const ProgramOptions& options, std::int64_t lastFrame, const BesideChannel& channel,
                    BesideAnswer& answer) {
   PatternFeed feed;
@@ -66,9 +68,30 @@ bool WriteSafeSets(const ProgramOptions& options, std::int64_t lastFrame, const 
   settings.radii = RadiiOf(options);
   answer.safe.assign(static_cast<std::size_t>(lastFrame), SafeSetPlace{});
   SetsWriter writer{channel.sets, 0, &answer.safe, true};
-  const bool made = MakeSafeSets(RecordedFeed(record), lastFrame, settings, WriteSet, &writer);
+  const bool made = MakeSafeSets(RecordedFeed(record), lastFrame, settings, WriteSet, &writer) && writer.ok;
+  if (made && answer.clearance >= 0) {
+    settings.radii.hitbox = answer.clearance;
+    answer.clearanceSafe.assign(static_cast<std::size_t>(answer.frames), SafeSetPlace{});
+    writer.places = &answer.clearanceSafe;
+    // The same bullets again from frame 1: the record hands them out without running the pattern.
+    const BulletFeed again = RecordedFeed(record);
+    if (!again.rewind(again.context, 0) || !MakeSafeSets(again, answer.frames, settings, WriteSet, &writer) ||
+        !writer.ok)
+      answer.clearanceSafe.clear();
+  }
   StopPatternFeed(feed);
-  return made && writer.ok;
+  return made;
+}
+
+// Where a way stands, frame 0 (the start) first, as play moves the player.
+std::vector<BesidePoint> PathOf(const std::vector<PlayerInput>& inputs) {
+  std::vector<BesidePoint> path{{PlayerStartX, PlayerStartY}};
+  int x = PlayerStartX, y = PlayerStartY;
+  for (const PlayerInput& input : inputs) {
+    MovePlayer(x, y, input);
+    path.push_back({x, y});
+  }
+  return path;
 }
 
 }  // namespace
@@ -78,7 +101,7 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
   // The child analyses as a fresh command line would: no key log of the window's replays.
   Session = KeySession{};
   if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return false;
-  CaptureProgress progress;
+  ProgressLine progress;
   progress.report = SendFrame;
   progress.reportContext = const_cast<BesideChannel*>(&channel);
   AnalysisRequest request;
@@ -101,7 +124,11 @@ bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& chann
     out.closesX = c.closesX;
     out.closesY = c.closesY;
   }
-  if (answer.clearanceWay) out.clearanceLog = WitnessKeyLog(answer.clearanceInputs);
+  if (answer.clearanceWay) {
+    out.clearanceLog = WitnessKeyLog(answer.clearanceInputs);
+    out.clearancePath = PathOf(answer.clearanceInputs);
+  }
+  if (c.measured && c.hitbox >= 0) out.clearance = c.hitbox;
   // The safe sets are exact only where the exact method answered for the whole pattern. Sets
   // that could not be written (a full disk) cost the overlay, not the answer.
   out.exact = answer.method == Method::Exact && !answer.closedByFixed;

@@ -32,7 +32,7 @@ constexpr double MeasureSearchShare = 4.0;
 constexpr double MinimumMeasureSeconds = 2.0;
 
 void ShowFrame(void* context, std::int64_t done, std::int64_t) {
-  auto* progress = static_cast<CaptureProgress*>(context);
+  auto* progress = static_cast<ProgressLine*>(context);
   if (progress != nullptr) ShowProgress(*progress, done);
 }
 
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> LastRegion(const ExactResult& result) {
 
 // The exact method over the pattern's bullets, read into the answer. False when a shot
 // aimed at the player before the sets closed, so that they prove nothing.
-bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, CaptureProgress* progress,
+bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat, ProgressLine* progress,
                    AnalysisAnswer& answer, const BulletFeed& feed) {
   ExactSettings settings;
   settings.frames = frames;
@@ -79,7 +79,7 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 
 // The search through the real barrage, read into the answer.
 void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double budgetSeconds, bool heat,
-                    CaptureProgress* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1) {
+                    ProgressLine* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1) {
   SearchSettings settings;
   settings.minHold = minHold;
   settings.heat = heat;
@@ -105,7 +105,7 @@ void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double b
 // The clearance and the hold over the recorded bullets, and the way at the clearance radius
 // when asked for.
 void MeasureExactly(const ProgramOptions& options, std::int64_t frames, bool wayAtClearance, AnalysisAnswer& answer,
-                    const BulletFeed& feed, CaptureProgress* progress) {
+                    const BulletFeed& feed, ProgressLine* progress) {
   const ContactRadii radii = RadiiOf(options);
   // The bar runs again for each run of the sets the measures make.
   const ProbeWatch watch{ShowFrame, progress};
@@ -186,7 +186,7 @@ struct FixedBounds {
 };
 
 FixedBounds BoundByFixedBullets(const ProgramOptions& options, std::int64_t frames, bool measures,
-                                CaptureProgress* progress) {
+                                ProgressLine* progress) {
   FixedBounds bounds;
   PatternFeed feed;
   StartPatternFeed(feed, options, false);

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/answer/analysis_answer.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "options/options.h"
 
 // Frames analysed when --frames is not given: the spirals', and the most of a barrage's
@@ -16,7 +16,7 @@ constexpr double DefaultBudgetSeconds = 60.0;
 
 struct AnalysisRequest {
   bool heat = false;                    // the report picture's heat map
-  CaptureProgress* progress = nullptr;  // drawn while the frames run; may be null
+  ProgressLine* progress = nullptr;  // drawn while the frames run; may be null
   bool measures = true;                 // the clearance and the longest hold as well
   bool wayAtClearance = false;          // the way through at the clearance radius as well
   bool wayAtHold = false;               // a way through that keeps every input the hold long

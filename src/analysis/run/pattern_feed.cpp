@@ -119,7 +119,9 @@ void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options, bool ste
     SelectBackBuffer();
     CreateTaskPool();
     SpawnFrameRateTask();
-    StartBarrage(options);
+    // A failed load leaves the field empty; the analysis checked the file before it started.
+    std::string error;
+    StartBarrageRun(options, error);
     // Standing still for the exact method, the player must not take bullets away: no
     // radius hits anything. A steered run puts the real radii back.
     if (!feed.steered) Barrage.player.radii = ContactRadii{0.0, 0.0};

@@ -15,7 +15,7 @@
 #include "analysis/tables/batch_workers.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "library/pattern_library.h"
 #include "platform/imagefile/image_file.h"
 
@@ -24,7 +24,7 @@ namespace {
 using Row = BatchRow;
 
 // The progress line on a terminal, in files rather than frames; capture's line clears it.
-void DrawProgress(CaptureProgress& progress, std::size_t done, std::size_t total) {
+void DrawProgress(ProgressLine& progress, std::size_t done, std::size_t total) {
   if (!progress.shown) return;
   std::fprintf(stderr, "\rpatternbed: %zu of %zu files analysed", done, total);
   std::fflush(stderr);
@@ -183,7 +183,7 @@ int RunBatchAnalysis(const ProgramOptions& options) {
 
   std::vector<Row> rows;
   std::size_t printed = 0, finished = 0;
-  CaptureProgress progress;
+  ProgressLine progress;
   StartProgress(progress, static_cast<std::int64_t>(count));
   DrawProgress(progress, 0, count);
 

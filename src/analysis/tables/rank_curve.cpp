@@ -14,7 +14,7 @@
 #include "analysis/tables/analysis_table.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 #include "platform/imagefile/image_file.h"
 #include "platform/report/report_image.h"
 
@@ -86,7 +86,7 @@ int RunRankCurve(const ProgramOptions& options) {
     ProgramOptions one = options;
     one.rank = RankAt(range, i);
     const auto start = std::chrono::steady_clock::now();
-    CaptureProgress progress;
+    ProgressLine progress;
     StartProgress(progress, AnalysisFrames(one));
     AnalysisRequest request;
     request.heat = !options.reportPath.empty();

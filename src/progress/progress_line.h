@@ -1,10 +1,11 @@
-// Progress of a long capture on standard error, drawn only when a person watches it there.
+// The progress of a long run (a capture, an analysis, a table) on standard error, drawn only
+// when a person watches it there.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
-struct CaptureProgress {
+struct ProgressLine {
   bool shown = false;  // standard error is a terminal
   std::int64_t total = 0;
   std::chrono::steady_clock::time_point lastDrawn{};
@@ -15,8 +16,8 @@ struct CaptureProgress {
 };
 
 // Decides once whether to draw at all.
-void StartProgress(CaptureProgress& progress, std::int64_t totalFrames);
+void StartProgress(ProgressLine& progress, std::int64_t totalFrames);
 // After each frame; redraws the line at most ten times a second.
-void ShowProgress(CaptureProgress& progress, std::int64_t frame);
+void ShowProgress(ProgressLine& progress, std::int64_t frame);
 // Clears the line, so that the summary or an error starts on a clean one.
-void EndProgress(CaptureProgress& progress);
+void EndProgress(ProgressLine& progress);

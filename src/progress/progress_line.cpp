@@ -1,5 +1,5 @@
 // A one-line percentage bar on standard error, rewritten in place.
-#include "capture/capture_progress.h"
+#include "progress/progress_line.h"
 
 #include <cstdio>
 
@@ -10,13 +10,13 @@ constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 constexpr int BarWidth = 30;
 }  // namespace
 
-void StartProgress(CaptureProgress& progress, std::int64_t totalFrames) {
-  progress = CaptureProgress{};
+void StartProgress(ProgressLine& progress, std::int64_t totalFrames) {
+  progress = ProgressLine{};
   progress.shown = StandardErrorIsTerminal();
   progress.total = totalFrames;
 }
 
-void ShowProgress(CaptureProgress& progress, std::int64_t frame) {
+void ShowProgress(ProgressLine& progress, std::int64_t frame) {
   if (progress.report != nullptr) progress.report(progress.reportContext, frame);
   if (!progress.shown) return;
   const auto now = std::chrono::steady_clock::now();
@@ -32,7 +32,7 @@ void ShowProgress(CaptureProgress& progress, std::int64_t frame) {
   std::fflush(stderr);
 }
 
-void EndProgress(CaptureProgress& progress) {
+void EndProgress(ProgressLine& progress) {
   if (progress.drawn) std::fputs("\r\033[K", stderr);
   progress.drawn = false;
 }
