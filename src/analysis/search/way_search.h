@@ -38,8 +38,9 @@ struct SearchSettings {
   // Frames some plans look ahead, over the bullets met standing still after the try: a slow
   // pattern aimed long before is passed by a way planned that far ahead.
   int lookahead = 480;
-  // Every input held at least this many frames: the way changes input only at multiples of it
-  // from frame 1, so that each input but the last lasts a multiple of it.
+  // Every input held at least this many frames (the last may be cut short by the end): the
+  // plans are made over held inputs, with the layered sets of the hold, and may change input
+  // at any frame once the input has lasted this long.
   int minHold = 1;
   bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
