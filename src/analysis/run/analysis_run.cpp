@@ -311,7 +311,8 @@ HoldAnswer HoldOfInputs(const std::vector<PlayerInput>& inputs) {
 
 // The hold from below, pushed up as the clearance is: a bisection between the way's shortest
 // input and the proven upper bound (60 when none is known), each try a search whose every
-// input is held at least that long, with an even share of the time left.
+// input is held at least that long, with an even share of the time left. A proven upper bound
+// is tried first.
 void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock::time_point deadline,
                        AnalysisAnswer& answer) {
   HoldAnswer& h = answer.hold;
@@ -320,15 +321,15 @@ void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock
     answer.holdInputs = answer.inputs;
   }
   if (h.proven || h.frames <= 0 || h.frames >= MaxHold) return;
-  const int high = h.atMost >= 0 ? h.atMost + 1 : MaxHold + 1;  // not yet found
-  RaiseBound(h.frames, high, MinimumTrySeconds, SecondsLeft(deadline), [&](int middle, double seconds) {
+  const auto attempt = [&](int middle, double seconds) {
     const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, seconds);
     const HoldAnswer own = HoldOfInputs(way);
     if (way.empty() || own.frames < middle) return -1;
     h.frames = own.frames;
     answer.holdInputs = way;
     return own.frames;
-  });
+  };
+  RaiseHoldBound(h.frames, h.atMost, MaxHold, MinimumTrySeconds, SecondsLeft(deadline), attempt);
   h.proven = h.atMost >= 0 && h.frames >= h.atMost;
 }
 
