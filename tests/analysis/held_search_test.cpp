@@ -225,7 +225,8 @@ TEST(HeldSearchTest, AHeldPlanChangesInputOnlyOnceItHasLastedTheHold) {
     settings.startInput = c.startInput;
     settings.startKept = c.startKept;
     settings.blockFrames = 5;  // several blocks read back, one cut short
-    const std::vector<PlayerStep> plan = PlanHeldWay(frames, settings);
+    HeldPlanSpace space;
+    const std::vector<PlayerStep> plan = PlanHeldWay(frames, settings, space);
     EXPECT_EQ(plan.size(), c.frames);
     // Replayed: no hit, and every run but the last at least the hold (the first counting
     // the frames kept before).

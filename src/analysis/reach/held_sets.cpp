@@ -84,28 +84,60 @@ void CloseHits(std::vector<std::uint8_t>& open, const BulletPoint& bullet, const
   return any;
 }
 
-[[gnu::always_inline]] inline bool AdvanceHoldBody(HeldGrids& g) {
-  const auto hold = static_cast<std::uint8_t>(g.hold);
-  std::uint8_t any = 0;
-  std::uint8_t* s = g.row.data();
-  for (int ty = 0; ty < ReachHeight; ++ty) {
+// One frame from the grids `counts`, `ready` (margins included) to `nextCounts`,
+// `nextReady`, through `open`; false when no state is left.
+struct HeldStep {
+  const std::uint8_t* counts;
+  const std::uint8_t* ready;
+  const HeldRows* rows;
+  std::uint8_t* nextCounts;
+  std::uint8_t* nextReady;
+  HeldRows* nextRows;
+  const std::uint8_t* open;
+  std::uint8_t* row;
+  int hold;
+};
+
+[[gnu::always_inline]] inline bool AdvanceHoldBody(const HeldStep& h) {
+  const auto hold = static_cast<std::uint8_t>(h.hold);
+  // The rows a move can reach from the rows with states.
+  const int from = std::max(0, h.rows->lo - 4);
+  const int to = std::min(ReachHeight - 1, h.rows->hi + 4);
+  HeldRows& next = *h.nextRows;
+  for (int ty = next.dirtyLo; ty <= next.dirtyHi; ++ty) {
+    if (ty >= from && ty <= to) continue;
     const std::size_t at = static_cast<std::size_t>(ty) * HeldRowStride;
-    std::uint8_t* nextReady = &g.nextReady[HeldMargin + at];
+    std::memset(&h.nextReady[HeldMargin + at], 0, HeldRowStride);
+    for (int m = 0; m < DistinctStepCount; ++m)
+      std::memset(&h.nextCounts[HeldMargin + static_cast<std::size_t>(m) * HeldGridSize + at], 0, HeldRowStride);
+  }
+  next = HeldRows{ReachHeight, -1, from, to};
+  for (int ty = from; ty <= to; ++ty) {
+    const std::size_t at = static_cast<std::size_t>(ty) * HeldRowStride;
+    std::uint8_t* nextReady = &h.nextReady[HeldMargin + at];
     for (int x = 0; x < HeldRowStride; ++x) nextReady[x] = 0;
+    std::uint8_t any = 0;
     for (int m = 0; m < DistinctStepCount; ++m) {
       const std::size_t grid = static_cast<std::size_t>(m) * HeldGridSize;
-      any |= HoldRow(&g.counts[HeldMargin + grid], &g.ready[HeldMargin], &g.open[at],
-                     &g.nextCounts[HeldMargin + grid + at], nextReady, s, ty, DistinctSteps[m].dx,
+      any |= HoldRow(&h.counts[HeldMargin + grid], &h.ready[HeldMargin], &h.open[at],
+                     &h.nextCounts[HeldMargin + grid + at], nextReady, h.row, ty, DistinctSteps[m].dx,
                      DistinctSteps[m].dy, hold);
     }
+    if (any != 0) {
+      next.lo = std::min(next.lo, ty);
+      next.hi = ty;
+    }
   }
-  std::swap(g.counts, g.nextCounts);
-  std::swap(g.ready, g.nextReady);
-  return any != 0;
+  return next.hi >= 0;
 }
 
-[[gnu::target("avx2")]] bool AdvanceHoldAvx2(HeldGrids& g) { return AdvanceHoldBody(g); }
-bool AdvanceHoldPlain(HeldGrids& g) { return AdvanceHoldBody(g); }
+[[gnu::target("avx2")]] bool AdvanceHoldAvx2(const HeldStep& h) { return AdvanceHoldBody(h); }
+bool AdvanceHoldPlain(const HeldStep& h) { return AdvanceHoldBody(h); }
+
+bool AdvanceHold(const HeldStep& h) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2 ? AdvanceHoldAvx2(h) : AdvanceHoldPlain(h);
+}
 
 // A position of a set that is not empty: the one `choice` (modulo the area) positions on,
 // row by row.
@@ -128,20 +160,10 @@ void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
   }
 }
 
-// The grids of one frame as the way back reads them.
-struct HeldFrame {
-  std::vector<std::uint8_t> counts;
-  std::vector<std::uint8_t> ready;
-};
-
 void KeepFrame(const HeldGrids& g, HeldFrame& frame) {
-  frame.counts = g.counts;
-  frame.ready = g.ready;
-}
-
-void PutFrame(const HeldFrame& frame, HeldGrids& g) {
-  g.counts = frame.counts;
-  g.ready = frame.ready;
+  frame.counts.assign(g.counts.begin(), g.counts.end());
+  frame.ready.assign(g.ready.begin(), g.ready.end());
+  frame.rows = g.rows;
 }
 
 // The end of the way: a position of the last grids (the deepest, or one picked from the
@@ -149,13 +171,16 @@ void PutFrame(const HeldFrame& frame, HeldGrids& g) {
 void PickEnd(const HeldFrame& last, const HeldPlanSettings& settings, int& m, int& x, int& y) {
   auto any = std::make_unique<ReachSet>();
   ClearReach(*any);
-  for (int py = PlayerMinY; py <= PlayerMaxY; ++py)
-    for (int px = PlayerMinX; px <= PlayerMaxX; ++px)
-      for (int k = 0; k < DistinctStepCount; ++k)
-        if (last.counts[HeldAt(k, px, py)] != 0) {
-          AddReach(*any, px, py);
-          break;
-        }
+  std::vector<std::uint8_t> row(HeldRowStride);
+  for (int py = PlayerMinY; py <= PlayerMaxY; ++py) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int k = 0; k < DistinctStepCount; ++k) {
+      const std::uint8_t* c = &last.counts[HeldAt(k, PlayerMinX, py)];
+      for (int cx = 0; cx < HeldRowStride; ++cx) row[cx] = static_cast<std::uint8_t>(row[cx] | c[cx]);
+    }
+    for (int cx = 0; cx < ReachWidth; ++cx)
+      if (row[cx] != 0) AddReach(*any, PlayerMinX + cx, py);
+  }
   if (settings.deepestEnd) {
     auto shrunk = std::make_unique<ReachSet>();
     for (;;) {
@@ -217,11 +242,18 @@ void StartHeldGrids(HeldGrids& g, int hold) {
   g.nextReady.assign(HeldGridSize + 2 * HeldMargin, 0);
   g.open.assign(HeldGridSize, 0);
   g.row.assign(HeldRowStride + 2 * HeldMargin, 0);
+  g.rows = HeldRows{};
+  g.nextRows = HeldRows{};
 }
 
 void PlaceHeldStart(HeldGrids& g, int x, int y, int input, int kept) {
   x = std::clamp(x, PlayerMinX, PlayerMaxX);
   y = std::clamp(y, PlayerMinY, PlayerMaxY);
+  const int row = y - PlayerMinY;
+  g.rows.lo = std::min(g.rows.lo, row);
+  g.rows.hi = std::max(g.rows.hi, row);
+  g.rows.dirtyLo = std::min(g.rows.dirtyLo, row);
+  g.rows.dirtyHi = std::max(g.rows.dirtyHi, row);
   if (input < 0 || input >= DistinctStepCount) {
     g.ready[HeldReadyAt(x, y)] = 1;
     return;
@@ -238,19 +270,26 @@ void OpenHeldFrame(HeldGrids& g, const std::vector<BulletPoint>& bullets, const 
 }
 
 bool AdvanceHeldGrids(HeldGrids& g) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? AdvanceHoldAvx2(g) : AdvanceHoldPlain(g);
+  const bool any = AdvanceHold(
+      HeldStep{g.counts.data(), g.ready.data(), &g.rows, g.nextCounts.data(), g.nextReady.data(), &g.nextRows,
+               g.open.data(), g.row.data(), g.hold});
+  std::swap(g.counts, g.nextCounts);
+  std::swap(g.ready, g.nextReady);
+  std::swap(g.rows, g.nextRows);
+  return any;
 }
 
 std::vector<PlayerStep> PlanHeldWay(const std::vector<std::vector<BulletPoint>>& frames,
-                                    const HeldPlanSettings& settings) {
+                                    const HeldPlanSettings& settings, HeldPlanSpace& space) {
   const std::int64_t total = static_cast<std::int64_t>(frames.size());
   const std::int64_t block = std::max(1, settings.blockFrames);
-  HeldGrids g;
+  HeldGrids& g = space.grids;
   StartHeldGrids(g, settings.hold);
   PlaceHeldStart(g, settings.startX, settings.startY, settings.startInput, settings.startKept);
   // 1. Forward, keeping the grids at every multiple of the block.
-  std::vector<HeldFrame> starts(1);
+  std::vector<HeldFrame>& starts = space.starts;
+  std::size_t kept = 1;
+  if (starts.empty()) starts.emplace_back();
   KeepFrame(g, starts[0]);
   std::int64_t last = total;  // the last frame with a state left
   for (std::int64_t f = 1; f <= total; ++f) {
@@ -260,14 +299,14 @@ std::vector<PlayerStep> PlanHeldWay(const std::vector<std::vector<BulletPoint>>&
       break;
     }
     if (f % block == 0 && f < total) {
-      starts.emplace_back();
-      KeepFrame(g, starts.back());
+      if (starts.size() <= kept) starts.emplace_back();
+      KeepFrame(g, starts[kept++]);
     }
   }
   std::vector<PlayerStep> steps(static_cast<std::size_t>(last), PlayerStep{0, 0});
   if (last == 0) return steps;
   // 2. Backward, a block at a time, its grids made again from the block's first.
-  std::vector<HeldFrame> grids;
+  std::vector<HeldFrame>& grids = space.block;
   int m = 0;
   int x = 0;
   int y = 0;
@@ -275,15 +314,20 @@ std::vector<PlayerStep> PlanHeldWay(const std::vector<std::vector<BulletPoint>>&
   for (std::int64_t b = (last - 1) / block; b >= 0; --b) {
     const std::int64_t first = b * block;
     const std::int64_t end = std::min(last, first + block);
-    grids.resize(static_cast<std::size_t>(end - first) + 1);
-    PutFrame(starts[static_cast<std::size_t>(b)], g);
-    grids[0] = starts[static_cast<std::size_t>(b)];
+    if (grids.size() < static_cast<std::size_t>(end - first) + 1) grids.resize(static_cast<std::size_t>(end - first) + 1);
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(end - first); ++i) {
+      grids[i].counts.resize(g.counts.size());
+      grids[i].ready.resize(g.ready.size());
+    }
+    std::swap(grids[0], starts[static_cast<std::size_t>(b)]);
     for (std::int64_t f = first + 1; f <= end; ++f) {
       OpenHeldFrame(g, frames[static_cast<std::size_t>(f - 1)], settings.radii);
-      AdvanceHeldGrids(g);
-      KeepFrame(g, grids[static_cast<std::size_t>(f - first)]);
+      const HeldFrame& from = grids[static_cast<std::size_t>(f - first - 1)];
+      HeldFrame& to = grids[static_cast<std::size_t>(f - first)];
+      AdvanceHold(HeldStep{from.counts.data(), from.ready.data(), &from.rows, to.counts.data(), to.ready.data(),
+                           &to.rows, g.open.data(), g.row.data(), g.hold});
     }
-    if (end == last) PickEnd(grids.back(), settings, m, x, y);
+    if (end == last) PickEnd(grids[static_cast<std::size_t>(end - first)], settings, m, x, y);
     for (std::int64_t f = end; f > first; --f) {
       const int input = m;
       if (!StepBack(grids[static_cast<std::size_t>(f - first - 1)], g.hold, f == 1, m, x, y, need)) {

@@ -20,8 +20,20 @@ constexpr int HeldRowStride = (ReachWidth + 31) / 32 * 32;
 constexpr int HeldMargin = 32;
 constexpr std::size_t HeldGridSize = static_cast<std::size_t>(HeldRowStride) * ReachHeight;
 
+// The rows of a frame's grids that hold a state (lo .. hi), and those that may hold
+// something not cleared yet (dirtyLo .. dirtyHi): every row outside those is 0. A frame
+// moves at most 4 rows, so only the rows near the states are made.
+struct HeldRows {
+  int lo = ReachHeight;
+  int hi = -1;
+  int dirtyLo = ReachHeight;
+  int dirtyHi = -1;
+};
+
 struct HeldGrids {
   int hold = 1;
+  HeldRows rows;      // of counts and ready
+  HeldRows nextRows;  // of nextCounts and nextReady
   // Each of these starts and ends with HeldMargin bytes of 0, read by the shifted first and
   // last rows. Input m's grid is the m-th of DistinctSteps.
   std::vector<std::uint8_t> counts;      // DistinctStepCount grids: the count held, 0 unreachable
@@ -65,9 +77,24 @@ struct HeldPlanSettings {
   int blockFrames = 8;
 };
 
+// The grids of one frame, kept while the way is read back.
+struct HeldFrame {
+  std::vector<std::uint8_t> counts;
+  std::vector<std::uint8_t> ready;
+  HeldRows rows;
+};
+
+// What a held plan works in, kept from one plan to the next so that its megabytes are not
+// asked of the system afresh each time.
+struct HeldPlanSpace {
+  HeldGrids grids;
+  std::vector<HeldFrame> starts;  // the grids at each block's first frame
+  std::vector<HeldFrame> block;   // the grids of the block being read back
+};
+
 // The held way that lasts longest over these frames' bullets (frame 1 first): the steps of
 // frames 1 .. n, n the last frame any state survives (all of them when the way gets through).
 // Every input run in it but the last lasts at least the hold, the first counting the frames
 // the start had kept it.
 std::vector<PlayerStep> PlanHeldWay(const std::vector<std::vector<BulletPoint>>& frames,
-                                    const HeldPlanSettings& settings);
+                                    const HeldPlanSettings& settings, HeldPlanSpace& space);

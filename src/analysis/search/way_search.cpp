@@ -71,6 +71,37 @@ void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
   }
 }
 
+// A free plan held in blocks of `hold` frames, each one input: the one whose move, held the
+// block through, lands nearest where the plan itself would have gone by the block's end; the
+// first `still` frames go on with the input the way keeps, until it has lasted the hold.
+// Cheap, and enough where the field is open; where it is tight the plans made over held
+// inputs find what this misses.
+void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still) {
+  if (hold <= 1) return;
+  const std::size_t first = std::min(plan.size(), static_cast<std::size_t>(std::max(0, still)));
+  if (input >= 0) std::fill(plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(first), DistinctSteps[input]);
+  for (std::size_t start = first; start < plan.size(); start += static_cast<std::size_t>(hold)) {
+    const std::size_t end = std::min(plan.size(), start + static_cast<std::size_t>(hold));
+    int dx = 0, dy = 0;
+    for (std::size_t f = start; f < end; ++f) {
+      dx += plan[f].dx;
+      dy += plan[f].dy;
+    }
+    const int length = static_cast<int>(end - start);
+    PlayerStep best = DistinctSteps[0];
+    int bestDistance = -1;
+    for (const PlayerStep& m : DistinctSteps) {
+      const int ex = m.dx * length - dx, ey = m.dy * length - dy;
+      const int distance = ex * ex + ey * ey;
+      if (bestDistance < 0 || distance < bestDistance) {
+        best = m;
+        bestDistance = distance;
+      }
+    }
+    std::fill(plan.begin() + static_cast<std::ptrdiff_t>(start), plan.begin() + static_cast<std::ptrdiff_t>(end), best);
+  }
+}
+
 // A small generator for the choices of end positions.
 std::uint64_t NextChoice(std::uint64_t& state) {
   state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -86,7 +117,8 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   SearchResult result;
   std::int64_t total = settings.frames;
   const int hold = std::max(1, settings.minHold);
-  const int keep = std::max(1, settings.keep);
+  // What is kept is a multiple of the hold, as the blocks of a free plan held in blocks are.
+  const int keep = (std::max(1, settings.keep) + hold - 1) / hold * hold;
   const int horizon = std::max(keep, settings.horizon);
 
   // What is kept: frames 1 .. t, the barrage saved at every multiple of `keep`.
@@ -101,6 +133,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   std::vector<PlayerStep> seenPath;
   std::uint64_t choices = 0x9E3779B97F4A7C15ull;
   auto exact = std::make_unique<ExactResult>();
+  auto heldSpace = std::make_unique<HeldPlanSpace>();
   bool replanHere = false;
   // Levels the next step back goes, and how far the search had got at the last one.
   int stepBack = 1;
@@ -238,7 +271,10 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     ContactRadii planRadii = settings.radii;
     planRadii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
     const bool deepest = tried % 2 == 1 || farSight;
-    if (hold > 1) {
+    // Where inputs are held, the first planned try from each moment and every third try after
+    // it (1, 4, 7) is a free plan held in blocks, a twentieth of the work, as is a far-sighted
+    // one (it looks 480 frames ahead); the others (3, 6) are made over held inputs.
+    if (hold > 1 && !farSight && tried % 3 == 0) {
       // Planned over held inputs: the layered sets of the hold, from the input the way keeps
       // and how long it has kept it, so that the plan may change input at any frame once the
       // input has lasted the hold.
@@ -251,7 +287,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       held.endChoice = NextChoice(choices);
       held.deepestEnd = deepest;
       held.blockFrames = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(seen.size()))));
-      plan = PlanHeldWay(seen, held);
+      plan = PlanHeldWay(seen, held, *heldSpace);
       continue;
     }
     Recorded recorded{&seen};
@@ -265,6 +301,12 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     exactSettings.wayToTheEnd = true;
     *exact = AnalyzeExact(BulletFeed{&recorded, RecordedNext, RecordedRewind}, exactSettings);
     plan = exact->steps;
+    if (hold > 1) {
+      int input = -1;
+      int frames = 0;
+      HeldAtEnd(kept, input, frames);
+      HoldInBlocks(plan, hold, input, input >= 0 ? hold - frames : 0);
+    }
   }
   if (settings.heat) {
     // The hit zones along the way, from the bullets of each kept frame.
