@@ -140,6 +140,7 @@ SearchResult Search(const World& start, int hold, double seconds) {
   settings.frames = start.z.Frames();
   settings.budgetSeconds = seconds;
   settings.minHold = hold;
+  settings.heldPlans = true;  // the walls are fixed bullets whose exact hold is below the top
   return SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
 }
 

@@ -102,6 +102,20 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still)
   }
 }
 
+// The frames of `seen` from `from` on to `frames` in all, run standing still after the try:
+// the bullets a plan is made over. Fewer when the run ends.
+void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& seen, std::size_t from,
+              std::int64_t frames) {
+  if (frames > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(frames));
+  for (std::size_t f = from; f < seen.size(); ++f) {
+    bool struck = false;
+    if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
+      seen.resize(f);
+      break;
+    }
+  }
+}
+
 // A small generator for the choices of end positions.
 std::uint64_t NextChoice(std::uint64_t& state) {
   state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -251,45 +265,39 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // bullets after it. Every fourth plan looks further ahead the same way.
     const bool farSight = farNext;
     farNext = false;
-    // A held plan looks at least the hold and a horizon ahead, so that an input begun near
-    // the try's end is seen through the frames it must then be kept.
-    const std::int64_t wanted = farSight ? std::max<std::int64_t>(length, settings.lookahead)
-                                : hold > 1  ? std::max<std::int64_t>(length, hold + horizon)
-                                            : length;
-    const std::int64_t ahead = std::min<std::int64_t>(
-        std::min<std::int64_t>(wanted, hold > 1 ? HeldPlanFrames : wanted), total - t);
-    if (ahead > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(ahead));
-    for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
-      bool struck = false;
-      if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
-        seen.resize(f);
-        break;
-      }
-    }
     // Early tries plan with bullets a little larger than they are and end deep inside the
     // region, to leave room for the aimed shots that move when the way does.
     ContactRadii planRadii = settings.radii;
     planRadii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
     const bool deepest = tried % 2 == 1 || farSight;
-    // Where inputs are held, the first planned try from each moment and every third try after
-    // it (1, 4, 7) is a free plan held in blocks, a twentieth of the work, as is a far-sighted
-    // one (it looks 480 frames ahead); the others (3, 6) are made over held inputs.
-    if (hold > 1 && !farSight && tried % 3 == 0) {
+    int input = -1;
+    int heldFor = 0;
+    HeldAtEnd(kept, input, heldFor);
+    // With plans over held inputs, the planned tries 3 and 6 from each moment are made so
+    // (the others are free plans cut into blocks, a twentieth of the work).
+    if (hold > 1 && settings.heldPlans && !farSight && tried % 3 == 0) {
       // Planned over held inputs: the layered sets of the hold, from the input the way keeps
       // and how long it has kept it, so that the plan may change input at any frame once the
-      // input has lasted the hold.
+      // input has lasted the hold. It looks the hold and a horizon ahead, so that an input
+      // begun near the try's end is seen through the frames it must then be kept.
+      SeeAhead(world, seen, seenPath.size(),
+               std::min<std::int64_t>(std::max<std::int64_t>(length, std::min<std::int64_t>(hold + horizon, HeldPlanFrames)),
+                                      total - t));
       HeldPlanSettings held;
       held.radii = planRadii;
       held.hold = hold;
       held.startX = keptPath.back().dx;
       held.startY = keptPath.back().dy;
-      HeldAtEnd(kept, held.startInput, held.startKept);
+      held.startInput = input;
+      held.startKept = heldFor;
       held.endChoice = NextChoice(choices);
       held.deepestEnd = deepest;
       held.blockFrames = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(seen.size()))));
       plan = PlanHeldWay(seen, held, *heldSpace);
       continue;
     }
+    const std::int64_t wanted = farSight ? std::max<std::int64_t>(length, settings.lookahead) : length;
+    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t));
     Recorded recorded{&seen};
     ExactSettings exactSettings;
     exactSettings.frames = static_cast<std::int64_t>(seen.size());
@@ -301,12 +309,8 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     exactSettings.wayToTheEnd = true;
     *exact = AnalyzeExact(BulletFeed{&recorded, RecordedNext, RecordedRewind}, exactSettings);
     plan = exact->steps;
-    if (hold > 1) {
-      int input = -1;
-      int frames = 0;
-      HeldAtEnd(kept, input, frames);
-      HoldInBlocks(plan, hold, input, input >= 0 ? hold - frames : 0);
-    }
+    // Inputs held: the free plan cut into blocks.
+    HoldInBlocks(plan, hold, input, input >= 0 ? hold - heldFor : 0);
   }
   if (settings.heat) {
     // The hit zones along the way, from the bullets of each kept frame.
