@@ -5,6 +5,7 @@
 // only in the count the higher one can do all the lower one can, so each (input, position)
 // keeps only its highest count: one byte per position and input, 17 grids in all, whatever
 // H is (2.4 MB, where 17 x H sets of bits would take up to 20 MB and 17 x H times the work).
+// The grids and their frame are reach/held_sets, which the held search plans over too.
 #include "analysis/measures/longest_hold.h"
 
 #include <algorithm>
