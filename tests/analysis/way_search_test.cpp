@@ -107,12 +107,16 @@ TEST(WaySearchTest, AWayThroughAnAimedStreamMovesAndTakesNoHit) {
 }
 
 TEST(WaySearchTest, AWayWithAMinimumHoldKeepsEveryInputButTheLastThatLong) {
+  // Free plans cut into blocks, and with some plans made over held inputs.
+  for (const bool heldPlans : {false, true})
   for (const int hold : {5, 12}) {
+    SCOPED_TRACE(heldPlans ? "plans over held inputs" : "plans cut into blocks");
     Saved world;
     SearchSettings settings;
     settings.frames = 400;
     settings.budgetSeconds = 60;
     settings.minHold = hold;
+    settings.heldPlans = heldPlans;
     const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
     ASSERT_TRUE(result.found) << "hold " << hold;
     EXPECT_EQ(HitsReplaying(result.steps, AimedStream{}), 0) << "hold " << hold;

@@ -28,3 +28,26 @@ int RaiseBound(int low, int high, double minimumSeconds, SecondsLeft secondsLeft
   }
   return low;
 }
+
+// As RaiseBound, but the first try is at `high` - 1, the most it can reach: where that is a
+// proven upper bound, a way found there meets it at once. A try there that finds none leaves
+// the bisection below it, with the even shares counted over one try more.
+template <typename SecondsLeft, typename Attempt>
+int RaiseBoundFromTop(int low, int high, double minimumSeconds, SecondsLeft secondsLeft, Attempt attempt) {
+  if (high - low <= 1) return low;
+  const double seconds = secondsLeft();
+  if (seconds < minimumSeconds) return low;
+  const int top = high - 1;
+  const int tries = 1 + std::bit_width(static_cast<unsigned>(high - low - 1));
+  if (attempt(top, seconds / tries) >= top) return top;
+  return RaiseBound(low, top, minimumSeconds, secondsLeft, attempt);
+}
+
+// The hold's bisection: from `low`, the way's own shortest input, to a proven upper bound
+// `atMost` (tried first: a way held that long proves the hold) or, with none known (-1), to
+// `top`, not yet found.
+template <typename SecondsLeft, typename Attempt>
+int RaiseHoldBound(int low, int atMost, int top, double minimumSeconds, SecondsLeft secondsLeft, Attempt attempt) {
+  if (atMost >= 0) return RaiseBoundFromTop(low, atMost + 1, minimumSeconds, secondsLeft, attempt);
+  return RaiseBound(low, top + 1, minimumSeconds, secondsLeft, attempt);
+}

@@ -79,9 +79,11 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 
 // The search through the real barrage, read into the answer.
 void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double budgetSeconds, bool heat,
-                    ProgressLine* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1) {
+                    ProgressLine* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1,
+                    bool heldPlans = false) {
   SearchSettings settings;
   settings.minHold = minHold;
+  settings.heldPlans = heldPlans;
   settings.heat = heat;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
@@ -293,12 +295,14 @@ void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, 
 }
 
 // A way through found by searching with every input held at least `hold` frames, at the
-// given radii, within `seconds`; empty when none was found.
-std::vector<PlayerInput> SearchHeldWay(const ProgramOptions& options, std::int64_t frames, int hold, double seconds) {
+// given radii, within `seconds`, with plans over held inputs where `heldPlans` says the fixed
+// bullets force the holding; empty when none was found.
+std::vector<PlayerInput> SearchHeldWay(const ProgramOptions& options, std::int64_t frames, int hold, double seconds,
+                                       bool heldPlans) {
   PatternFeed feed;
   StartPatternFeed(feed, options, true);
   AnalysisAnswer found;
-  AnswerBySearch(options, frames, seconds, false, nullptr, found, feed, hold);
+  AnswerBySearch(options, frames, seconds, false, nullptr, found, feed, hold, heldPlans);
   StopPatternFeed(feed);
   return found.verdict == Verdict::Dodgeable ? found.inputs : std::vector<PlayerInput>{};
 }
@@ -311,7 +315,8 @@ HoldAnswer HoldOfInputs(const std::vector<PlayerInput>& inputs) {
 
 // The hold from below, pushed up as the clearance is: a bisection between the way's shortest
 // input and the proven upper bound (60 when none is known), each try a search whose every
-// input is held at least that long, with an even share of the time left.
+// input is held at least that long, with an even share of the time left. A proven upper bound
+// is tried first.
 void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock::time_point deadline,
                        AnalysisAnswer& answer) {
   HoldAnswer& h = answer.hold;
@@ -320,15 +325,17 @@ void RaiseHoldBySearch(const ProgramOptions& options, std::int64_t frames, Clock
     answer.holdInputs = answer.inputs;
   }
   if (h.proven || h.frames <= 0 || h.frames >= MaxHold) return;
-  const int high = h.atMost >= 0 ? h.atMost + 1 : MaxHold + 1;  // not yet found
-  RaiseBound(h.frames, high, MinimumTrySeconds, SecondsLeft(deadline), [&](int middle, double seconds) {
-    const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, seconds);
+  const auto attempt = [&](int middle, double seconds) {
+    // The fixed bullets' exact hold below the top: they force the holding, so some plans are
+    // made over held inputs.
+    const std::vector<PlayerInput> way = SearchHeldWay(options, frames, middle, seconds, h.atMost >= 0);
     const HoldAnswer own = HoldOfInputs(way);
     if (way.empty() || own.frames < middle) return -1;
     h.frames = own.frames;
     answer.holdInputs = way;
     return own.frames;
-  });
+  };
+  RaiseHoldBound(h.frames, h.atMost, MaxHold, MinimumTrySeconds, SecondsLeft(deadline), attempt);
   h.proven = h.atMost >= 0 && h.frames >= h.atMost;
 }
 
@@ -345,7 +352,7 @@ void FindWayAtProvenHold(const ProgramOptions& options, std::int64_t frames, Clo
     return;
   }
   const std::vector<PlayerInput> way =
-      SearchHeldWay(options, frames, hold, std::chrono::duration<double>(deadline - Clock::now()).count());
+      SearchHeldWay(options, frames, hold, std::chrono::duration<double>(deadline - Clock::now()).count(), hold < MaxHold);
   if (!way.empty() && HoldOfInputs(way).frames >= hold) {
     answer.holdWay = true;
     answer.holdInputs = way;

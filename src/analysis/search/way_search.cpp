@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 #include "analysis/reach/exact_analysis.h"
+#include "analysis/reach/held_sets.h"
 
 namespace {
 
@@ -29,24 +31,56 @@ bool RecordedRewind(void* context, std::int64_t frame) {
   return true;
 }
 
+// The most frames a held plan looks ahead: its grids take 2.5 MB a frame kept, and it keeps
+// about twice the square root of its frames.
+constexpr std::int64_t HeldPlanFrames = 160;
+
 // The eight quick directions.
 constexpr PlayerStep Quick[8] = {{-4, 0}, {-3, 3}, {0, 4}, {3, 3}, {4, 0}, {3, -3}, {0, -4}, {-3, -3}};
 
-// The plan made of blocks of `hold` frames, each one input held: the one whose move, held
-// the block through, lands nearest where the plan itself would have gone by the block's end.
-void HoldInBlocks(std::vector<PlayerStep>& plan, int hold) {
+// The input a way keeps at its end, as an index of DistinctSteps (-1 before frame 1, free to
+// begin any), and for how many frames it has kept it.
+void HeldAtEnd(const std::vector<PlayerStep>& kept, int& input, int& frames) {
+  input = -1;
+  frames = 0;
+  if (kept.empty()) return;
+  const PlayerStep last = kept.back();
+  for (int m = 0; m < DistinctStepCount; ++m)
+    if (DistinctSteps[m].dx == last.dx && DistinctSteps[m].dy == last.dy) input = m;
+  for (auto it = kept.rbegin(); it != kept.rend() && it->dx == last.dx && it->dy == last.dy; ++it) frames += 1;
+}
+
+// The plan made to keep each input at least `hold` frames from the state the way ends in:
+// where it would change input sooner, the input it keeps goes on until it has lasted the
+// hold. A held plan is left as it is; a straight run or a plan that goes on as it ended
+// changes only where it may.
+void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
   if (hold <= 1) return;
-  static const std::vector<PlayerStep> moves = [] {
-    std::vector<PlayerStep> all;
-    for (int bits = 0; bits < 32; ++bits) {
-      const PlayerInput input{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
-      const PlayerStep step = StepFor(input);
-      if (std::none_of(all.begin(), all.end(), [&](const PlayerStep& s) { return s.dx == step.dx && s.dy == step.dy; }))
-        all.push_back(step);
+  PlayerStep current = input >= 0 ? DistinctSteps[input] : PlayerStep{0, 0};
+  bool free = input < 0 || frames >= hold;
+  for (PlayerStep& step : plan) {
+    const bool same = step.dx == current.dx && step.dy == current.dy;
+    if (!same && !free) step = current;
+    if (step.dx == current.dx && step.dy == current.dy) {
+      frames += 1;
+    } else {
+      current = step;
+      frames = 1;
     }
-    return all;
-  }();
-  for (std::size_t start = 0; start < plan.size(); start += static_cast<std::size_t>(hold)) {
+    free = frames >= hold;
+  }
+}
+
+// A free plan held in blocks of `hold` frames, each one input: the one whose move, held the
+// block through, lands nearest where the plan itself would have gone by the block's end; the
+// first `still` frames go on with the input the way keeps, until it has lasted the hold.
+// Cheap, and enough where the field is open; where it is tight the plans made over held
+// inputs find what this misses.
+void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still) {
+  if (hold <= 1) return;
+  const std::size_t first = std::min(plan.size(), static_cast<std::size_t>(std::max(0, still)));
+  if (input >= 0) std::fill(plan.begin(), plan.begin() + static_cast<std::ptrdiff_t>(first), DistinctSteps[input]);
+  for (std::size_t start = first; start < plan.size(); start += static_cast<std::size_t>(hold)) {
     const std::size_t end = std::min(plan.size(), start + static_cast<std::size_t>(hold));
     int dx = 0, dy = 0;
     for (std::size_t f = start; f < end; ++f) {
@@ -54,9 +88,9 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold) {
       dy += plan[f].dy;
     }
     const int length = static_cast<int>(end - start);
-    PlayerStep best = moves.front();
+    PlayerStep best = DistinctSteps[0];
     int bestDistance = -1;
-    for (const PlayerStep& m : moves) {
+    for (const PlayerStep& m : DistinctSteps) {
       const int ex = m.dx * length - dx, ey = m.dy * length - dy;
       const int distance = ex * ex + ey * ey;
       if (bestDistance < 0 || distance < bestDistance) {
@@ -65,6 +99,20 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold) {
       }
     }
     std::fill(plan.begin() + static_cast<std::ptrdiff_t>(start), plan.begin() + static_cast<std::ptrdiff_t>(end), best);
+  }
+}
+
+// The frames of `seen` from `from` on to `frames` in all, run standing still after the try:
+// the bullets a plan is made over. Fewer when the run ends.
+void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& seen, std::size_t from,
+              std::int64_t frames) {
+  if (frames > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(frames));
+  for (std::size_t f = from; f < seen.size(); ++f) {
+    bool struck = false;
+    if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
+      seen.resize(f);
+      break;
+    }
   }
 }
 
@@ -83,8 +131,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   SearchResult result;
   std::int64_t total = settings.frames;
   const int hold = std::max(1, settings.minHold);
-  // What is kept ends where an input may change, so that every block starts at a multiple of
-  // the hold from frame 1.
+  // What is kept is a multiple of the hold, as the blocks of a free plan held in blocks are.
   const int keep = (std::max(1, settings.keep) + hold - 1) / hold * hold;
   const int horizon = std::max(keep, settings.horizon);
 
@@ -100,6 +147,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
   std::vector<PlayerStep> seenPath;
   std::uint64_t choices = 0x9E3779B97F4A7C15ull;
   auto exact = std::make_unique<ExactResult>();
+  auto heldSpace = std::make_unique<HeldPlanSpace>();
   bool replanHere = false;
   // Levels the next step back goes, and how far the search had got at the last one.
   int stepBack = 1;
@@ -119,7 +167,10 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // passes a stream aimed at the player. A longer one goes on in the tries after this.
     const PlayerStep lastStep = !plan.empty() ? plan.back() : !kept.empty() ? kept.back() : PlayerStep{0, 0};
     if (static_cast<std::int64_t>(plan.size()) < length) plan.resize(static_cast<std::size_t>(length), lastStep);
-    HoldInBlocks(plan, hold);
+    int heldInput = -1;
+    int heldFrames = 0;
+    HeldAtEnd(kept, heldInput, heldFrames);
+    KeepHeld(plan, hold, heldInput, heldFrames);
     seen.assign(static_cast<std::size_t>(length), {});
     seenPath.clear();
     int x = keptPath.back().dx;
@@ -214,31 +265,52 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // bullets after it. Every fourth plan looks further ahead the same way.
     const bool farSight = farNext;
     farNext = false;
-    if (farSight) {
-      const std::int64_t ahead = std::min<std::int64_t>(std::max<std::int64_t>(length, settings.lookahead), total - t);
-      seen.resize(static_cast<std::size_t>(ahead));
+    // Early tries plan with bullets a little larger than they are and end deep inside the
+    // region, to leave room for the aimed shots that move when the way does.
+    ContactRadii planRadii = settings.radii;
+    planRadii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
+    const bool deepest = tried % 2 == 1 || farSight;
+    int input = -1;
+    int heldFor = 0;
+    HeldAtEnd(kept, input, heldFor);
+    // With plans over held inputs, the planned tries 3 and 6 from each moment are made so
+    // (the others are free plans cut into blocks, a twentieth of the work).
+    if (hold > 1 && settings.heldPlans && !farSight && tried % 3 == 0) {
+      // Planned over held inputs: the layered sets of the hold, from the input the way keeps
+      // and how long it has kept it, so that the plan may change input at any frame once the
+      // input has lasted the hold. It looks the hold and a horizon ahead, so that an input
+      // begun near the try's end is seen through the frames it must then be kept.
+      SeeAhead(world, seen, seenPath.size(),
+               std::min<std::int64_t>(std::max<std::int64_t>(length, std::min<std::int64_t>(hold + horizon, HeldPlanFrames)),
+                                      total - t));
+      HeldPlanSettings held;
+      held.radii = planRadii;
+      held.hold = hold;
+      held.startX = keptPath.back().dx;
+      held.startY = keptPath.back().dy;
+      held.startInput = input;
+      held.startKept = heldFor;
+      held.endChoice = NextChoice(choices);
+      held.deepestEnd = deepest;
+      held.blockFrames = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(seen.size()))));
+      plan = PlanHeldWay(seen, held, *heldSpace);
+      continue;
     }
-    for (std::size_t f = seenPath.size(); f < seen.size(); ++f) {
-      bool struck = false;
-      if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
-        seen.resize(f);
-        break;
-      }
-    }
+    const std::int64_t wanted = farSight ? std::max<std::int64_t>(length, settings.lookahead) : length;
+    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t));
     Recorded recorded{&seen};
     ExactSettings exactSettings;
     exactSettings.frames = static_cast<std::int64_t>(seen.size());
-    // Early tries plan with bullets a little larger than they are and end deep inside the
-    // region, to leave room for the aimed shots that move when the way does.
-    exactSettings.radii = settings.radii;
-    exactSettings.radii.bullet += tried <= 2 ? 2.0 : tried <= 4 ? 1.0 : 0.0;
-    exactSettings.deepestEnd = tried % 2 == 1 || farSight;
+    exactSettings.radii = planRadii;
+    exactSettings.deepestEnd = deepest;
     exactSettings.startX = keptPath.back().dx;
     exactSettings.startY = keptPath.back().dy;
     exactSettings.endChoice = NextChoice(choices);
     exactSettings.wayToTheEnd = true;
     *exact = AnalyzeExact(BulletFeed{&recorded, RecordedNext, RecordedRewind}, exactSettings);
     plan = exact->steps;
+    // Inputs held: the free plan cut into blocks.
+    HoldInBlocks(plan, hold, input, input >= 0 ? hold - heldFor : 0);
   }
   if (settings.heat) {
     // The hit zones along the way, from the bullets of each kept frame.

@@ -38,9 +38,15 @@ struct SearchSettings {
   // Frames some plans look ahead, over the bullets met standing still after the try: a slow
   // pattern aimed long before is passed by a way planned that far ahead.
   int lookahead = 480;
-  // Every input held at least this many frames: the way changes input only at multiples of it
-  // from frame 1, so that each input but the last lasts a multiple of it.
+  // Every input held at least this many frames (the last may be cut short by the end). The
+  // plans are free ones cut into blocks of this many frames after the input the way keeps
+  // has lasted it, cheap and enough where the field is open;
   int minHold = 1;
+  // and with this, some are made over held inputs, with the layered sets of the hold, free to
+  // change input at any frame once the input has lasted the hold: for a field whose fixed
+  // bullets force the holding (their exact hold is below the top), where blocks meet the
+  // turns only by chance.
+  bool heldPlans = false;
   bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
