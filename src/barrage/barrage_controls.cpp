@@ -11,6 +11,7 @@
 #include "beside/beside_state.h"
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
+#include "keylog/key_session.h"
 #include "tasks/task_pool.h"
 
 namespace {
@@ -129,7 +130,10 @@ void DrawBarrageError() {
     DrawBesideLine();
     return;
   }
-  const std::vector<std::string> lines = ErrorLines(ShownError);
+  // A replay's row stands where the second line would: the error keeps one line then, and is
+  // whole on standard error as always.
+  const std::vector<std::string> lines =
+      ReplayStatus().empty() ? ErrorLines(ShownError) : std::vector<std::string>{FitCells(ShownError, ErrorCells)};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     DrawText(ErrorX, ErrorY + ErrorLineHeight * static_cast<int>(i), lines[i].c_str(), RgbColor(255, 96, 96), 0);
   }

@@ -9,6 +9,7 @@
 #include "barrage/barrage_controls.h"
 #include "beside/beside_state.h"
 #include "bulletml/barrage_fixture.h"
+#include "keylog/key_session.h"
 #include "keylog/key_log.h"
 #include "platform/raster/frame.h"
 #include "practice/practice_session.h"
@@ -212,6 +213,33 @@ TEST_F(StatusLineTest, AnErrorTakesAtMostTwoLinesFromTheTextColumnShortenedWithD
     EXPECT_EQ(CountPixels(0, 72, ScreenWidth, 80, red), 0) << "nothing below the second line";
     EXPECT_GT(CountPixels(80, 40, ScreenWidth, 56, red), 0);
   }
+}
+
+TEST_F(StatusLineTest, WhileAReplayPlaysAnErrorKeepsOneLineClearOfTheReplaysRow) {
+  // The replay's row stands at y 60, where an error's second line would run from y 56: the
+  // error keeps its first 68 cells and "…" on one line (40-56), and the row reads on below.
+  const std::string error = std::string(60, 'a') + " " + std::string(139, 'b');
+  Start(Write("spread.xml", Spread));
+  Frames(2);
+  std::string why;
+  ASSERT_TRUE(ReplayLogText("way", "1 right down\n2 right up\n", "way", 100, why)) << why;
+  ASSERT_EQ(ReplayStatus(), "way 0/100");
+  ClearShownError();
+  testing::internal::CaptureStderr();
+  ShowError(error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "patternbed: " + error + "\n") << "the whole text";
+  const ColorValue red = RgbColor(255, 96, 96), white = RgbColor(255, 255, 255);
+  FillFrame(FrameBlack);
+  DrawBarrageError();
+  DrawReplayStatus(white);
+  EXPECT_EQ(Region(0, 40, ScreenWidth, 56), LinesAlone({error.substr(0, 68) + Dots}, 40, red, 0, 40, ScreenWidth, 56));
+  EXPECT_EQ(CountPixels(0, 56, ScreenWidth, 80, red), 0) << "no second line under the replay's row";
+  EXPECT_EQ(Region(0, 60, ScreenWidth, 76), LinesAlone({"way 0/100"}, 60, white, 0, 60, ScreenWidth, 76));
+  EndReplay();
+  FillFrame(FrameBlack);
+  DrawBarrageError();
+  EXPECT_GT(CountPixels(80, 56, ScreenWidth, 72, red), 0) << "the replay over, the error takes two lines again";
+  ClearShownError();
 }
 
 // A stand-in analysis routine: the help line only asks whether there is one.
