@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     std::fputs(UsageText, stdout);
     return 0;
   }
+  if (parsed.verdict == OptionsVerdict::Version) {
+    std::printf("patternbed %s (%s)\n", PATTERNBED_RELEASE, PATTERNBED_VERSION);
+    return 0;
+  }
   if (parsed.verdict == OptionsVerdict::Error) {
     std::fprintf(stderr, "patternbed: %s\n\n%s", parsed.error.c_str(), UsageText);
     return UsageExitCode;

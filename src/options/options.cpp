@@ -79,6 +79,7 @@ const char* const UsageText =
     "  --pad-map FILE        game-controller mappings to add, lines in SDL's mapping form\n"
     "                        (GUID,NAME,a:b0,...), for pads SDL does not know\n"
     "  -h, --help            show this help and exit\n"
+    "  --version             show the program's version and exit\n"
     "\n"
     // The keys and exit codes are laid out as the options are (a tag at column 2, the text at
     // column 24), as the manual page is made from this text and reads each such line as an entry.
@@ -448,9 +449,13 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
       parser.result.verdict = OptionsVerdict::Help;
       return parser.result;
     }
+    if (argument == "--version") {
+      parser.result.verdict = OptionsVerdict::Version;
+      return parser.result;
+    }
     const std::size_t equals = argument.find('=');
     const std::string_view name = argument.substr(0, equals);
-    if (name == "--player" || name == "--analyze" || name == "--no-analysis") {
+    if (name == "--player" || name == "--analyze" || name == "--no-analysis" || name == "--version") {
       parser.Fail(std::string(name) + " takes no value");
       return parser.result;
     }

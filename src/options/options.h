@@ -89,7 +89,8 @@ constexpr std::int64_t MaxAnalysisFrames = 36'000;
 
 enum class OptionsVerdict {
   Run,   // options hold what to run
-  Help,  // print UsageText to standard output and exit 0
+  Help,     // print UsageText to standard output and exit 0
+  Version,  // print the program's version to standard output and exit 0
   Error  // print the error (and UsageText) to standard error and exit 2
 };
 

@@ -178,6 +178,9 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
 
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
+  EXPECT_EQ(Parse({"--version"}).verdict, OptionsVerdict::Version);
+  EXPECT_EQ(Parse({"--speed", "3", "--version", "a.xml"}).verdict, OptionsVerdict::Version);
+  EXPECT_EQ(Parse({"--version=1"}).verdict, OptionsVerdict::Error);
 }
 
 TEST(Options, HelpNamesTheTableAndCurveOptions) {
