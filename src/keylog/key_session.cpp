@@ -165,8 +165,9 @@ void DrawReplayStatus(ColorValue color) {
   const std::string status = ReplayStatus();
   if (status.empty()) return;
   // Bullets reach this row (their centres up to the culling line at y 68): the text stands
-  // on black cells of its own, so that it stays readable over them.
-  const int right = ReplayStatusX + 8 * static_cast<int>(status.size());
+  // on black cells of its own and one more after it, so that it stays readable over them and
+  // its end is plain.
+  const int right = ReplayStatusX + 8 * (static_cast<int>(status.size()) + 1);
   for (int row = 0; row < 16; ++row)
     DrawLine(ReplayStatusX, ReplayStatusY + row, right, ReplayStatusY + row, RgbColor(0, 0, 0), 1);
   DrawText(ReplayStatusX, ReplayStatusY, status.c_str(), color, 0);
