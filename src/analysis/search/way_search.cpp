@@ -107,6 +107,8 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still)
 void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& seen, std::size_t from,
               std::int64_t frames) {
   if (frames > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(frames));
+  if (from >= seen.size()) return;
+  if (world.untouchable != nullptr) world.untouchable(world.context, true);
   for (std::size_t f = from; f < seen.size(); ++f) {
     bool struck = false;
     if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
@@ -114,6 +116,7 @@ void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& 
       break;
     }
   }
+  if (world.untouchable != nullptr) world.untouchable(world.context, false);
 }
 
 // A small generator for the choices of end positions.
@@ -263,6 +266,17 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // find the way that lasts longest among them, to an end chosen afresh each try.
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
     // bullets after it. Every fourth plan looks further ahead the same way.
+    if (hit && world.untouchable != nullptr) {
+      // The bullets that hit the try were taken away from the frames after it: the try is
+      // run again with nothing taken away, so that a wall that hit it is planned over whole.
+      world.restore(world.context, level);
+      world.untouchable(world.context, true);
+      for (std::size_t f = 0; f < seenPath.size(); ++f) {
+        bool struck = false;
+        world.step(world.context, InputForStep(plan[f]), seen[f], struck);
+      }
+      world.untouchable(world.context, false);
+    }
     const bool farSight = farNext;
     farNext = false;
     // Early tries plan with bullets a little larger than they are and end deep inside the

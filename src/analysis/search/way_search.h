@@ -24,6 +24,10 @@ struct SteeredWorld {
   // Saves the barrage as it is now under a number / puts a saved one back.
   void (*save)(void* context, int slot);
   void (*restore)(void* context, int slot);
+  // While `on`, the player is hit by nothing and takes no bullet away: the frames seen
+  // ahead standing still must hold every bullet, or a wall that sweeps over the standing
+  // player is planned over with a hole in it. Null where the world takes none away.
+  void (*untouchable)(void* context, bool on) = nullptr;
 };
 
 struct SearchSettings {
