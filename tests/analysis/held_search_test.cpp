@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analysis/measures/longest_hold.h"
@@ -281,6 +282,128 @@ TEST(HeldSearchTest, TheHoldsBisectionStartsFromTheProvenUpperBound) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(tried, c.tried);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The swaying corridor of the pattern tests as bullets: its centre at x 320 + 4t for the
+// first `first` frames, then back and forth `hold` frames each, walls 9.5 px either side of it,
+// bullets every 4 px down the box; 3 columns of slack either side of the centre.
+std::vector<std::vector<BulletPoint>> SwayFrames(int first, int hold, int turns, int last) {
+  std::vector<std::vector<BulletPoint>> frames;
+  double centre = 320.0;
+  const auto stretch = [&](int n, double step) {
+    for (int k = 0; k < n; ++k) {
+      centre += step;
+      frames.emplace_back();
+      for (const double side : {-9.5, 9.5})
+        for (int y = 84; y <= 396; y += 4) frames.back().push_back({centre + side, static_cast<double>(y)});
+    }
+  };
+  stretch(first, 4.0);
+  for (int k = 0; k < turns; ++k) stretch(hold, k % 2 == 0 ? -4.0 : 4.0);
+  stretch(last, turns % 2 == 0 ? -4.0 : 4.0);
+  return frames;
+}
+
+TEST(HeldSearchTest, AHeldPlanReadBackThroughSlackKeepsEachInputTheHold) {
+  // Every column within 3 px of the centre is safe, so many states of one frame lead to the
+  // next and the way read back must pick, frame by frame, a state that had kept its input
+  // long enough. Holds up to the stretches' 12 get through; in an open field too.
+  const auto corridor = SwayFrames(15, 12, 3, 10);
+  const std::vector<std::vector<BulletPoint>> open(40);
+  struct Start {
+    int x, y, input, kept;
+  };
+  for (const auto* frames : {&corridor, &open})
+  for (const Start start : {Start{PlayerStartX, PlayerStartY, -1, 0}, Start{PlayerMaxX, PlayerMaxY, -1, 0}, Start{PlayerMaxX - 2, PlayerMaxY, 2, 2}})
+  for (const int hold : {3, 7, 12})
+  if (frames == &open || start.x == PlayerStartX)
+  for (const std::uint64_t choice : {1ull, 77ull, 12345ull, 987654321ull})
+  for (const bool deepest : {false, true}) {
+    SCOPED_TRACE("hold " + std::to_string(hold) + ", end choice " + std::to_string(choice) + (deepest ? ", deepest" : "") +
+                 (frames == &open ? ", open field" : ""));
+    HeldPlanSettings settings;
+    settings.hold = hold;
+    settings.endChoice = choice;
+    settings.deepestEnd = deepest;
+    settings.blockFrames = 6;
+    settings.startX = start.x;
+    settings.startY = start.y;
+    settings.startInput = start.input;
+    settings.startKept = start.kept;
+    HeldPlanSpace space;
+    const std::vector<PlayerStep> plan = PlanHeldWay(*frames, settings, space);
+    ASSERT_EQ(plan.size(), frames->size());
+    int x = start.x, y = start.y;
+    for (std::size_t t = 0; t < plan.size(); ++t) {
+      MovePlayer(x, y, InputForStep(plan[t]));
+      for (const BulletPoint& b : (*frames)[t]) ASSERT_NE(ContactOf(b.x - x, b.y - y, ContactRadii{}), Contact::Hit) << t;
+    }
+    // The first run counts the frames the start had kept its input.
+    const bool goesOn = start.input >= 0 && plan[0].dx == DistinctSteps[start.input].dx &&
+                        plan[0].dy == DistinctSteps[start.input].dy;
+    std::vector<int> runs{1 + (goesOn ? start.kept : 0)};
+    for (std::size_t t = 1; t < plan.size(); ++t) {
+      if (plan[t].dx == plan[t - 1].dx && plan[t].dy == plan[t - 1].dy) runs.back() += 1;
+      else runs.push_back(1);
+    }
+    runs.pop_back();
+    for (std::size_t k = 0; k < runs.size(); ++k) EXPECT_GE(runs[k], hold) << "run " << k + 1;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Steps written as letters: L R U D quick left, right, up, down.
+std::vector<PlayerStep> StepsOf(const std::string& letters) {
+  std::vector<PlayerStep> steps;
+  for (const char c : letters) steps.push_back(c == 'L' ? PlayerStep{-4, 0} : c == 'R' ? PlayerStep{4, 0} : c == 'U' ? PlayerStep{0, -4} : PlayerStep{0, 4});
+  return steps;
+}
+
+TEST(HeldSearchTest, StraightRunsAndPaddingChangeInputOnlyOnceItHasLastedTheHold) {
+  // A plan given to a try from a way that keeps an input: a straight run, a plan padded with
+  // its last step, a plan cut into blocks. Each change comes only once the input kept has
+  // lasted the hold, counting the frames the way had kept it; a plan that already does is
+  // left as it is. Inputs: 1 quick Left, 2 quick Right.
+  const struct {
+    int hold, input, frames;
+    const char* plan;
+    const char* held;
+  } cases[] = {
+      // Free at the start: Right begins at once and lasts 4 before Left may begin.
+      {4, -1, 0, "RRLLLLL", "RRRRLLL"},
+      {4, -1, 0, "ULLLLR", "UUUULL"},
+      // Right kept 3 frames: a straight run up waits 1 frame; kept 4, it begins at once.
+      {4, 2, 3, "UUUUU", "RUUUU"},
+      {4, 2, 4, "UUUUU", "UUUUU"},
+      // Kept 1 frame of a hold of 6: 5 frames more, the whole plan if it is shorter.
+      {6, 2, 1, "LLLLLLLL", "RRRRRLLL"},
+      {6, 2, 1, "LLL", "RRR"},
+      // Already held: left as it is.
+      {4, 1, 4, "RRRRUUUUD", "RRRRUUUUD"},
+      // A hold of 1 holds nothing.
+      {1, 2, 0, "LRUD", "LRUD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.plan) + " at a hold of " + std::to_string(c.hold) + " from input " +
+                 std::to_string(c.input) + " kept " + std::to_string(c.frames));
+    std::vector<PlayerStep> plan = StepsOf(c.plan);
+    KeepHeld(plan, c.hold, c.input, c.frames);
+    const std::vector<PlayerStep> expected = StepsOf(c.held);
+    ASSERT_EQ(plan.size(), expected.size());
+    for (std::size_t t = 0; t < plan.size(); ++t) {
+      EXPECT_EQ(plan[t].dx, expected[t].dx) << "frame " << t + 1;
+      EXPECT_EQ(plan[t].dy, expected[t].dy) << "frame " << t + 1;
+    }
+  }
+  EXPECT_EQ(DistinctSteps[1].dx, -4);
+  EXPECT_EQ(DistinctSteps[2].dx, 4);
 }
 
 }  // namespace

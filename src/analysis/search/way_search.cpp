@@ -50,27 +50,6 @@ void HeldAtEnd(const std::vector<PlayerStep>& kept, int& input, int& frames) {
   for (auto it = kept.rbegin(); it != kept.rend() && it->dx == last.dx && it->dy == last.dy; ++it) frames += 1;
 }
 
-// The plan made to keep each input at least `hold` frames from the state the way ends in:
-// where it would change input sooner, the input it keeps goes on until it has lasted the
-// hold. A held plan is left as it is; a straight run or a plan that goes on as it ended
-// changes only where it may.
-void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
-  if (hold <= 1) return;
-  PlayerStep current = input >= 0 ? DistinctSteps[input] : PlayerStep{0, 0};
-  bool free = input < 0 || frames >= hold;
-  for (PlayerStep& step : plan) {
-    const bool same = step.dx == current.dx && step.dy == current.dy;
-    if (!same && !free) step = current;
-    if (step.dx == current.dx && step.dy == current.dy) {
-      frames += 1;
-    } else {
-      current = step;
-      frames = 1;
-    }
-    free = frames >= hold;
-  }
-}
-
 // A free plan held in blocks of `hold` frames, each one input: the one whose move, held the
 // block through, lands nearest where the plan itself would have gone by the block's end; the
 // first `still` frames go on with the input the way keeps, until it has lasted the hold.
@@ -126,6 +105,23 @@ std::uint64_t NextChoice(std::uint64_t& state) {
 }
 
 }  // namespace
+
+void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
+  if (hold <= 1) return;
+  PlayerStep current = input >= 0 ? DistinctSteps[input] : PlayerStep{0, 0};
+  bool free = input < 0 || frames >= hold;
+  for (PlayerStep& step : plan) {
+    const bool same = step.dx == current.dx && step.dy == current.dy;
+    if (!same && !free) step = current;
+    if (step.dx == current.dx && step.dy == current.dy) {
+      frames += 1;
+    } else {
+      current = step;
+      frames = 1;
+    }
+    free = frames >= hold;
+  }
+}
 
 SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings) {
   using Clock = std::chrono::steady_clock;

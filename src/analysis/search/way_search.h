@@ -68,3 +68,10 @@ struct SearchResult {
 };
 
 SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings);
+
+// A plan made to keep each input at least `hold` frames, from a way that keeps `input` (an
+// index of DistinctSteps, -1 when free to begin any) and has kept it `frames` frames: where
+// the plan would change input sooner, the input it keeps goes on until it has lasted the
+// hold. A held plan is left as it is; a straight run or a plan that goes on as it ended
+// changes only where it may.
+void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames);
