@@ -84,10 +84,11 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still)
 // The frames of `seen` from `from` on to `frames` in all, run standing still after the try:
 // the bullets a plan is made over. Fewer when the run ends.
 void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& seen, std::size_t from,
-              std::int64_t frames) {
+              std::int64_t frames, bool whole) {
   if (frames > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(frames));
   if (from >= seen.size()) return;
-  if (world.untouchable != nullptr) world.untouchable(world.context, true);
+  const bool untouchable = whole && world.untouchable != nullptr;
+  if (untouchable) world.untouchable(world.context, true);
   for (std::size_t f = from; f < seen.size(); ++f) {
     bool struck = false;
     if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
@@ -95,7 +96,7 @@ void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& 
       break;
     }
   }
-  if (world.untouchable != nullptr) world.untouchable(world.context, false);
+  if (untouchable) world.untouchable(world.context, false);
 }
 
 // A small generator for the choices of end positions.
@@ -262,7 +263,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // find the way that lasts longest among them, to an end chosen afresh each try.
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
     // bullets after it. Every fourth plan looks further ahead the same way.
-    if (hit && world.untouchable != nullptr) {
+    if (hit && settings.wholeBullets && world.untouchable != nullptr) {
       // The bullets that hit the try were taken away from the frames after it: the try is
       // run again with nothing taken away, so that a wall that hit it is planned over whole.
       world.restore(world.context, level);
@@ -292,7 +293,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       // begun near the try's end is seen through the frames it must then be kept.
       SeeAhead(world, seen, seenPath.size(),
                std::min<std::int64_t>(std::max<std::int64_t>(length, std::min<std::int64_t>(hold + horizon, HeldPlanFrames)),
-                                      total - t));
+                                      total - t), settings.wholeBullets);
       HeldPlanSettings held;
       held.radii = planRadii;
       held.hold = hold;
@@ -307,7 +308,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       continue;
     }
     const std::int64_t wanted = farSight ? std::max<std::int64_t>(length, settings.lookahead) : length;
-    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t));
+    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t), settings.wholeBullets);
     Recorded recorded{&seen};
     ExactSettings exactSettings;
     exactSettings.frames = static_cast<std::int64_t>(seen.size());

@@ -24,9 +24,8 @@ struct SteeredWorld {
   // Saves the barrage as it is now under a number / puts a saved one back.
   void (*save)(void* context, int slot);
   void (*restore)(void* context, int slot);
-  // While `on`, the player is hit by nothing and takes no bullet away: the frames seen
-  // ahead standing still must hold every bullet, or a wall that sweeps over the standing
-  // player is planned over with a hole in it. Null where the world takes none away.
+  // While `on`, the player is hit by nothing and takes no bullet away, for the frames a plan
+  // is made over (SearchSettings::wholeBullets). Null where the world takes none away.
   void (*untouchable)(void* context, bool on) = nullptr;
 };
 
@@ -51,6 +50,12 @@ struct SearchSettings {
   // bullets force the holding (their exact hold is below the top), where blocks meet the
   // turns only by chance.
   bool heldPlans = false;
+  // Plans see every bullet of the frames they are made over, none taken away by the player
+  // (the world's `untouchable`): the frames seen standing still, and a try that took a hit
+  // run again. Where the fixed bullets force the holding they are walls, and a hole the
+  // standing player punched in one misleads every plan made through it; elsewhere the run
+  // again costs more than it finds (on the noiz2sa barrages it lowered bounds).
+  bool wholeBullets = false;
   bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
