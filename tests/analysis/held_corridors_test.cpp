@@ -28,6 +28,7 @@ constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</t
 // A corridor whose centre moves 4 px a frame: right for `first` frames, then left and right
 // `hold` frames each, `turns` times, then the other way for `last` frames.
 struct Sway {
+  int slack = 0;  // px either side of the centre the player may stand, 1 to 3
   int first = 0;
   int hold = 0;
   int turns = 0;
@@ -35,15 +36,15 @@ struct Sway {
   std::int64_t Frames() const { return first + static_cast<std::int64_t>(hold) * turns + last; }
 };
 
-// Two walls, bullets every 4 px from y 84 to 396 (the player's box is 88 .. 392) 9.5 px either
-// side of the centre, which is at x 324 in frame 1 and moves as the sway says. Each bullet is
+// Two walls, bullets every 4 px from y 84 to 396 (the player's box is 88 .. 392) slack + 6.5 px
+// either side of the centre, which is at x 324 in frame 1 and moves as the sway says. Each bullet is
 // fired in frame 1 at the speed that carries it from the emitter to its place in its first
 // move (which counts as the first stretch's first frame), then turned to move right or left
 // at 4 px a frame.
 std::string SwayWalls(const Sway& s) {
   std::string top = "<action label=\"top1\">";
   char fire[256];
-  for (const double side : {-9.5, 9.5}) {
+  for (const double side : {-s.slack - 6.5, s.slack + 6.5}) {
     for (int y = 84; y <= 396; y += 4) {
       const double dx = 324.0 + side - 320.0, dy = y - 140.0;
       const double direction = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
@@ -97,28 +98,35 @@ std::vector<int> Runs(const std::vector<PlayerInput>& inputs) {
 
 TEST_F(HeldCorridorsTest, SwayingCorridorsAreHeldAsLongAsTheirWallsAllow) {
   if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
-  // The safe columns: a wall bullet is 6.5 px across from the columns 3 px either side of the
-  // centre (more than the radii's sum of 6: safe), 5.5 px from those 4 px off, with one
-  // within 2 px up or down of every row of the box (at most sqrt(5.5^2 + 2^2) = 5.85: hit),
-  // and every column 4 to 15 px off lies within 6 px of a wall: so the player's offset o from
-  // the centre stays within -3 .. 3, and no move of at most 4 px crosses a wall. While the
+  // The safe columns: a wall bullet is 6.5 px across from the columns s px (the slack) either
+  // side of the centre (more than the radii's sum of 6: safe), 5.5 px from those s + 1 off,
+  // with one within 2 px up or down of every row of the box (at most sqrt(5.5^2 + 2^2) =
+  // 5.85: hit), and every column s + 1 to s + 12 px off lies within 6 px of a wall: so the
+  // player's offset o from the centre stays within -s .. s, and no move of at most 4 px
+  // crosses a wall. While the
   // centre moves right a frame changes o by the move's dx - 4, while it moves left by
   // dx + 4, so quick Right keeps o through a stretch right and quick Left through one left,
   // and across a turn either moves o by 8. An input of any other dx (-3 .. 3) lasts a frames
-  // of a stretch right and then b of the next left (or the mirror) only if a (4 - dx) <= 6
-  // and b (4 + dx) <= 6: at most 6 frames in all (a diagonal kept within one stretch), and
-  // no run lasts across two turns, the stretches being longer. So a way whose every input
-  // but the last lasts 7 frames or more keeps quick Right through each stretch right and
+  // of a stretch right and then b of the next left (or the mirror) only if a (4 - dx) <= 2s
+  // and b (4 + dx) <= 2s: at most 2s frames in all (a diagonal kept within one stretch), 6
+  // at most, and no run lasts across two turns, the stretches being longer. So a way whose
+  // every input but the last lasts 7 frames or more keeps quick Right through each stretch right and
   // quick Left through each stretch left, each stretch one input. Its hold is the shortest
   // stretch but the last, H (the first is H + 3), and following the centre gets through
   // with it.
   // Turns come after frames H + 3, 2H + 3, ..: never at a multiple of H, so blocks of H frames
-  // from frame 1 meet none of them. The free way of the verdict weaves within the slack,
-  // changing input far more often.
-  for (const int hold : {8, 13, 21, 30, 40}) {
-    const Sway sway{hold + 3, hold, 3, 10};
+  // from frame 1 meet none of them. With a slack of 3 the free way of the verdict weaves
+  // within it, changing input far more often, and the held searches must find the way that
+  // follows the centre; with a slack of 1 every way through is nearly that one, and is found
+  // only if the plans see the walls whole where a try standing still was hit by them.
+  const struct {
+    int slack, hold;
+  } corridors[] = {{3, 8}, {3, 13}, {3, 21}, {3, 30}, {3, 40}, {1, 8}, {1, 21}};
+  for (const auto& corridor : corridors) {
+    const int hold = corridor.hold;
+    const Sway sway{corridor.slack, hold + 3, hold, 3, 10};
     const std::int64_t frames = sway.Frames();
-    SCOPED_TRACE("turns every " + std::to_string(hold) + " frames");
+    SCOPED_TRACE("turns every " + std::to_string(hold) + " frames, slack " + std::to_string(corridor.slack));
     const AnalysisAnswer alone = Measured(Write("walls.xml", Pattern(SwayWalls(sway))), frames);
     ASSERT_EQ(alone.method, Method::Exact);
     ASSERT_EQ(alone.verdict, Verdict::Dodgeable);
@@ -131,7 +139,9 @@ TEST_F(HeldCorridorsTest, SwayingCorridorsAreHeldAsLongAsTheirWallsAllow) {
     EXPECT_EQ(aimed.hold.atMost, hold);
     EXPECT_EQ(aimed.hold.frames, hold);
     EXPECT_TRUE(aimed.hold.proven);
-    EXPECT_LT(HoldOfInputs(aimed.inputs), hold) << "the verdict's way must leave the hold to the held searches";
+    if (corridor.slack == 3) {
+      EXPECT_LT(HoldOfInputs(aimed.inputs), hold) << "the verdict's way must leave the hold to the held searches";
+    }
     ASSERT_TRUE(aimed.holdWay);
     EXPECT_EQ(static_cast<std::int64_t>(aimed.holdInputs.size()), frames);
     EXPECT_EQ(HitsInPlay(OptionsFor(path, frames, 2.0, 4.0), aimed.holdInputs), 0);
