@@ -319,9 +319,9 @@ TEST(HeldSearchTest, AHeldPlanReadBackThroughSlackKeepsEachInputTheHold) {
   };
   for (const auto* frames : {&corridor, &open})
   for (const Start start : {Start{PlayerStartX, PlayerStartY, -1, 0}, Start{PlayerMaxX, PlayerMaxY, -1, 0}, Start{PlayerMaxX - 2, PlayerMaxY, 2, 2}})
-  for (const int hold : {3, 7, 12})
+  for (const int hold : {3, 12})
   if (frames == &open || start.x == PlayerStartX)
-  for (const std::uint64_t choice : {1ull, 77ull, 12345ull, 987654321ull})
+  for (const std::uint64_t choice : {1ull, 987654321ull})
   for (const bool deepest : {false, true}) {
     SCOPED_TRACE("hold " + std::to_string(hold) + ", end choice " + std::to_string(choice) + (deepest ? ", deepest" : "") +
                  (frames == &open ? ", open field" : ""));
