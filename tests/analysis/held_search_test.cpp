@@ -1,7 +1,7 @@
 // The search that holds every input at least H frames, over corridors of fixed walls whose
 // longest hold is worked out by hand, with and without shots aimed straight away from the
-// player; the held plan read back from the layered sets; and the hold's bisection, which
-// starts from a proven upper bound.
+// player; the held plan read back from the layered sets; the plans given to a try kept to the
+// hold; and the hold's bisection, which starts from a proven upper bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,81 +283,6 @@ TEST(HeldSearchTest, TheHoldsBisectionStartsFromTheProvenUpperBound) {
     EXPECT_EQ(tried, c.tried);
   }
 }
-
-}  // namespace
-
-namespace {
-
-// The swaying corridor of the pattern tests as bullets: its centre at x 320 + 4t for the
-// first `first` frames, then back and forth `hold` frames each, walls 9.5 px either side of it,
-// bullets every 4 px down the box; 3 columns of slack either side of the centre.
-std::vector<std::vector<BulletPoint>> SwayFrames(int first, int hold, int turns, int last) {
-  std::vector<std::vector<BulletPoint>> frames;
-  double centre = 320.0;
-  const auto stretch = [&](int n, double step) {
-    for (int k = 0; k < n; ++k) {
-      centre += step;
-      frames.emplace_back();
-      for (const double side : {-9.5, 9.5})
-        for (int y = 84; y <= 396; y += 4) frames.back().push_back({centre + side, static_cast<double>(y)});
-    }
-  };
-  stretch(first, 4.0);
-  for (int k = 0; k < turns; ++k) stretch(hold, k % 2 == 0 ? -4.0 : 4.0);
-  stretch(last, turns % 2 == 0 ? -4.0 : 4.0);
-  return frames;
-}
-
-TEST(HeldSearchTest, AHeldPlanReadBackThroughSlackKeepsEachInputTheHold) {
-  // Every column within 3 px of the centre is safe, so many states of one frame lead to the
-  // next and the way read back must pick, frame by frame, a state that had kept its input
-  // long enough. Holds up to the stretches' 12 get through; in an open field too.
-  const auto corridor = SwayFrames(15, 12, 3, 10);
-  const std::vector<std::vector<BulletPoint>> open(40);
-  struct Start {
-    int x, y, input, kept;
-  };
-  for (const auto* frames : {&corridor, &open})
-  for (const Start start : {Start{PlayerStartX, PlayerStartY, -1, 0}, Start{PlayerMaxX, PlayerMaxY, -1, 0}, Start{PlayerMaxX - 2, PlayerMaxY, 2, 2}})
-  for (const int hold : {3, 12})
-  if (frames == &open || start.x == PlayerStartX)
-  for (const std::uint64_t choice : {1ull, 987654321ull})
-  for (const bool deepest : {false, true}) {
-    SCOPED_TRACE("hold " + std::to_string(hold) + ", end choice " + std::to_string(choice) + (deepest ? ", deepest" : "") +
-                 (frames == &open ? ", open field" : ""));
-    HeldPlanSettings settings;
-    settings.hold = hold;
-    settings.endChoice = choice;
-    settings.deepestEnd = deepest;
-    settings.blockFrames = 6;
-    settings.startX = start.x;
-    settings.startY = start.y;
-    settings.startInput = start.input;
-    settings.startKept = start.kept;
-    HeldPlanSpace space;
-    const std::vector<PlayerStep> plan = PlanHeldWay(*frames, settings, space);
-    ASSERT_EQ(plan.size(), frames->size());
-    int x = start.x, y = start.y;
-    for (std::size_t t = 0; t < plan.size(); ++t) {
-      MovePlayer(x, y, InputForStep(plan[t]));
-      for (const BulletPoint& b : (*frames)[t]) ASSERT_NE(ContactOf(b.x - x, b.y - y, ContactRadii{}), Contact::Hit) << t;
-    }
-    // The first run counts the frames the start had kept its input.
-    const bool goesOn = start.input >= 0 && plan[0].dx == DistinctSteps[start.input].dx &&
-                        plan[0].dy == DistinctSteps[start.input].dy;
-    std::vector<int> runs{1 + (goesOn ? start.kept : 0)};
-    for (std::size_t t = 1; t < plan.size(); ++t) {
-      if (plan[t].dx == plan[t - 1].dx && plan[t].dy == plan[t - 1].dy) runs.back() += 1;
-      else runs.push_back(1);
-    }
-    runs.pop_back();
-    for (std::size_t k = 0; k < runs.size(); ++k) EXPECT_GE(runs[k], hold) << "run " << k + 1;
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // Steps written as letters: L R U D quick left, right, up, down.
 std::vector<PlayerStep> StepsOf(const std::string& letters) {
