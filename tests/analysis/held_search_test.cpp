@@ -1,11 +1,12 @@
 // The search that holds every input at least H frames, over corridors of fixed walls whose
 // longest hold is worked out by hand, with and without shots aimed straight away from the
-// player; the held plan read back from the layered sets; and the hold's bisection, which
-// starts from a proven upper bound.
+// player; the held plan read back from the layered sets; the plans given to a try kept to the
+// hold; and the hold's bisection, which starts from a proven upper bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "analysis/measures/longest_hold.h"
@@ -281,6 +282,53 @@ TEST(HeldSearchTest, TheHoldsBisectionStartsFromTheProvenUpperBound) {
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(tried, c.tried);
   }
+}
+
+// Steps written as letters: L R U D quick left, right, up, down.
+std::vector<PlayerStep> StepsOf(const std::string& letters) {
+  std::vector<PlayerStep> steps;
+  for (const char c : letters) steps.push_back(c == 'L' ? PlayerStep{-4, 0} : c == 'R' ? PlayerStep{4, 0} : c == 'U' ? PlayerStep{0, -4} : PlayerStep{0, 4});
+  return steps;
+}
+
+TEST(HeldSearchTest, StraightRunsAndPaddingChangeInputOnlyOnceItHasLastedTheHold) {
+  // A plan given to a try from a way that keeps an input: a straight run, a plan padded with
+  // its last step, a plan cut into blocks. Each change comes only once the input kept has
+  // lasted the hold, counting the frames the way had kept it; a plan that already does is
+  // left as it is. Inputs: 1 quick Left, 2 quick Right.
+  const struct {
+    int hold, input, frames;
+    const char* plan;
+    const char* held;
+  } cases[] = {
+      // Free at the start: Right begins at once and lasts 4 before Left may begin.
+      {4, -1, 0, "RRLLLLL", "RRRRLLL"},
+      {4, -1, 0, "ULLLLR", "UUUULL"},
+      // Right kept 3 frames: a straight run up waits 1 frame; kept 4, it begins at once.
+      {4, 2, 3, "UUUUU", "RUUUU"},
+      {4, 2, 4, "UUUUU", "UUUUU"},
+      // Kept 1 frame of a hold of 6: 5 frames more, the whole plan if it is shorter.
+      {6, 2, 1, "LLLLLLLL", "RRRRRLLL"},
+      {6, 2, 1, "LLL", "RRR"},
+      // Already held: left as it is.
+      {4, 1, 4, "RRRRUUUUD", "RRRRUUUUD"},
+      // A hold of 1 holds nothing.
+      {1, 2, 0, "LRUD", "LRUD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.plan) + " at a hold of " + std::to_string(c.hold) + " from input " +
+                 std::to_string(c.input) + " kept " + std::to_string(c.frames));
+    std::vector<PlayerStep> plan = StepsOf(c.plan);
+    KeepHeld(plan, c.hold, c.input, c.frames);
+    const std::vector<PlayerStep> expected = StepsOf(c.held);
+    ASSERT_EQ(plan.size(), expected.size());
+    for (std::size_t t = 0; t < plan.size(); ++t) {
+      EXPECT_EQ(plan[t].dx, expected[t].dx) << "frame " << t + 1;
+      EXPECT_EQ(plan[t].dy, expected[t].dy) << "frame " << t + 1;
+    }
+  }
+  EXPECT_EQ(DistinctSteps[1].dx, -4);
+  EXPECT_EQ(DistinctSteps[2].dx, 4);
 }
 
 }  // namespace

@@ -80,10 +80,13 @@ bool AnswerExactly(const ProgramOptions& options, std::int64_t frames, bool heat
 // The search through the real barrage, read into the answer.
 void AnswerBySearch(const ProgramOptions& options, std::int64_t frames, double budgetSeconds, bool heat,
                     ProgressLine* progress, AnalysisAnswer& answer, PatternFeed& feed, int minHold = 1,
-                    bool heldPlans = false) {
+                    bool fixedForce = false) {
   SearchSettings settings;
   settings.minHold = minHold;
-  settings.heldPlans = heldPlans;
+  // Where the fixed bullets force the holding (their exact hold is below the top) they are
+  // walls: plans over held inputs, and over every bullet of them.
+  settings.heldPlans = fixedForce;
+  settings.wholeBullets = fixedForce;
   settings.heat = heat;
   settings.frames = frames;
   settings.radii = RadiiOf(options);
@@ -278,7 +281,7 @@ void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, 
     PatternFeed feed;
     StartPatternFeed(feed, at, true);
     AnalysisAnswer found;
-    AnswerBySearch(at, frames, seconds, false, nullptr, found, feed);
+    AnswerBySearch(at, frames, seconds, false, nullptr, found, feed, 1, answer.hold.atMost >= 0);
     StopPatternFeed(feed);
     if (found.verdict != Verdict::Dodgeable) return -1;
     // Measured at the given bullet radius; a way that took no hit at a hitbox survives it.
@@ -295,14 +298,14 @@ void RaiseClearanceBySearch(const ProgramOptions& options, std::int64_t frames, 
 }
 
 // A way through found by searching with every input held at least `hold` frames, at the
-// given radii, within `seconds`, with plans over held inputs where `heldPlans` says the fixed
-// bullets force the holding; empty when none was found.
+// given radii, within `seconds`, with plans over held inputs and over every bullet where
+// `fixedForce` says the fixed bullets force the holding; empty when none was found.
 std::vector<PlayerInput> SearchHeldWay(const ProgramOptions& options, std::int64_t frames, int hold, double seconds,
-                                       bool heldPlans) {
+                                       bool fixedForce) {
   PatternFeed feed;
   StartPatternFeed(feed, options, true);
   AnalysisAnswer found;
-  AnswerBySearch(options, frames, seconds, false, nullptr, found, feed, hold, heldPlans);
+  AnswerBySearch(options, frames, seconds, false, nullptr, found, feed, hold, fixedForce);
   StopPatternFeed(feed);
   return found.verdict == Verdict::Dodgeable ? found.inputs : std::vector<PlayerInput>{};
 }
@@ -374,7 +377,7 @@ AnalysisAnswer AnalyzeAimedOver(const ProgramOptions& given, const FixedBounds& 
   StartPatternFeed(feed, options, true);
   const Clock::time_point searchStart = Clock::now();
   AnswerBySearch(options, frames, std::chrono::duration<double>(deadline - searchStart).count(), request.heat,
-                 request.progress, answer, feed);
+                 request.progress, answer, feed, 1, bounds.hold.proven && bounds.hold.frames < MaxHold);
   const double searchSeconds = std::chrono::duration<double>(Clock::now() - searchStart).count();
   // Each measure's searches get their own share, within what is left of the budget.
   const auto measureDeadline = [&] {

@@ -99,9 +99,16 @@ void RestoreMoment(void* context, int slot) {
   feed.frame = m.frame;
 }
 
+void SetUntouchable(void* context, bool on) {
+  const PatternFeed& feed = *static_cast<PatternFeed*>(context);
+  Barrage.player.radii = on ? ContactRadii{0.0, 0.0} : RadiiOr(feed.options.hitbox, feed.options.bulletRadius);
+}
+
 }  // namespace
 
-SteeredWorld PatternSteeredWorld(PatternFeed& feed) { return SteeredWorld{&feed, SteeredStep, SaveMoment, RestoreMoment}; }
+SteeredWorld PatternSteeredWorld(PatternFeed& feed) {
+  return SteeredWorld{&feed, SteeredStep, SaveMoment, RestoreMoment, SetUntouchable};
+}
 
 void StartPatternFeed(PatternFeed& feed, const ProgramOptions& options, bool steered) {
   feed = PatternFeed{};

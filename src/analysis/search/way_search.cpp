@@ -50,27 +50,6 @@ void HeldAtEnd(const std::vector<PlayerStep>& kept, int& input, int& frames) {
   for (auto it = kept.rbegin(); it != kept.rend() && it->dx == last.dx && it->dy == last.dy; ++it) frames += 1;
 }
 
-// The plan made to keep each input at least `hold` frames from the state the way ends in:
-// where it would change input sooner, the input it keeps goes on until it has lasted the
-// hold. A held plan is left as it is; a straight run or a plan that goes on as it ended
-// changes only where it may.
-void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
-  if (hold <= 1) return;
-  PlayerStep current = input >= 0 ? DistinctSteps[input] : PlayerStep{0, 0};
-  bool free = input < 0 || frames >= hold;
-  for (PlayerStep& step : plan) {
-    const bool same = step.dx == current.dx && step.dy == current.dy;
-    if (!same && !free) step = current;
-    if (step.dx == current.dx && step.dy == current.dy) {
-      frames += 1;
-    } else {
-      current = step;
-      frames = 1;
-    }
-    free = frames >= hold;
-  }
-}
-
 // A free plan held in blocks of `hold` frames, each one input: the one whose move, held the
 // block through, lands nearest where the plan itself would have gone by the block's end; the
 // first `still` frames go on with the input the way keeps, until it has lasted the hold.
@@ -105,8 +84,11 @@ void HoldInBlocks(std::vector<PlayerStep>& plan, int hold, int input, int still)
 // The frames of `seen` from `from` on to `frames` in all, run standing still after the try:
 // the bullets a plan is made over. Fewer when the run ends.
 void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& seen, std::size_t from,
-              std::int64_t frames) {
+              std::int64_t frames, bool whole) {
   if (frames > static_cast<std::int64_t>(seen.size())) seen.resize(static_cast<std::size_t>(frames));
+  if (from >= seen.size()) return;
+  const bool untouchable = whole && world.untouchable != nullptr;
+  if (untouchable) world.untouchable(world.context, true);
   for (std::size_t f = from; f < seen.size(); ++f) {
     bool struck = false;
     if (world.step(world.context, PlayerInput{}, seen[f], struck) != FeedFrame) {
@@ -114,6 +96,7 @@ void SeeAhead(const SteeredWorld& world, std::vector<std::vector<BulletPoint>>& 
       break;
     }
   }
+  if (untouchable) world.untouchable(world.context, false);
 }
 
 // A small generator for the choices of end positions.
@@ -123,6 +106,23 @@ std::uint64_t NextChoice(std::uint64_t& state) {
 }
 
 }  // namespace
+
+void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames) {
+  if (hold <= 1) return;
+  PlayerStep current = input >= 0 ? DistinctSteps[input] : PlayerStep{0, 0};
+  bool free = input < 0 || frames >= hold;
+  for (PlayerStep& step : plan) {
+    const bool same = step.dx == current.dx && step.dy == current.dy;
+    if (!same && !free) step = current;
+    if (step.dx == current.dx && step.dy == current.dy) {
+      frames += 1;
+    } else {
+      current = step;
+      frames = 1;
+    }
+    free = frames >= hold;
+  }
+}
 
 SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings) {
   using Clock = std::chrono::steady_clock;
@@ -263,6 +263,17 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
     // find the way that lasts longest among them, to an end chosen afresh each try.
     // A try stopped at its hit: the rest of the horizon is run standing still, to see the
     // bullets after it. Every fourth plan looks further ahead the same way.
+    if (hit && settings.wholeBullets && world.untouchable != nullptr) {
+      // The bullets that hit the try were taken away from the frames after it: the try is
+      // run again with nothing taken away, so that a wall that hit it is planned over whole.
+      world.restore(world.context, level);
+      world.untouchable(world.context, true);
+      for (std::size_t f = 0; f < seenPath.size(); ++f) {
+        bool struck = false;
+        world.step(world.context, InputForStep(plan[f]), seen[f], struck);
+      }
+      world.untouchable(world.context, false);
+    }
     const bool farSight = farNext;
     farNext = false;
     // Early tries plan with bullets a little larger than they are and end deep inside the
@@ -282,7 +293,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       // begun near the try's end is seen through the frames it must then be kept.
       SeeAhead(world, seen, seenPath.size(),
                std::min<std::int64_t>(std::max<std::int64_t>(length, std::min<std::int64_t>(hold + horizon, HeldPlanFrames)),
-                                      total - t));
+                                      total - t), settings.wholeBullets);
       HeldPlanSettings held;
       held.radii = planRadii;
       held.hold = hold;
@@ -297,7 +308,7 @@ SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& s
       continue;
     }
     const std::int64_t wanted = farSight ? std::max<std::int64_t>(length, settings.lookahead) : length;
-    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t));
+    SeeAhead(world, seen, seenPath.size(), std::min<std::int64_t>(wanted, total - t), settings.wholeBullets);
     Recorded recorded{&seen};
     ExactSettings exactSettings;
     exactSettings.frames = static_cast<std::int64_t>(seen.size());

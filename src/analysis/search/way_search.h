@@ -24,6 +24,9 @@ struct SteeredWorld {
   // Saves the barrage as it is now under a number / puts a saved one back.
   void (*save)(void* context, int slot);
   void (*restore)(void* context, int slot);
+  // While `on`, the player is hit by nothing and takes no bullet away, for the frames a plan
+  // is made over (SearchSettings::wholeBullets). Null where the world takes none away.
+  void (*untouchable)(void* context, bool on) = nullptr;
 };
 
 struct SearchSettings {
@@ -47,6 +50,12 @@ struct SearchSettings {
   // bullets force the holding (their exact hold is below the top), where blocks meet the
   // turns only by chance.
   bool heldPlans = false;
+  // Plans see every bullet of the frames they are made over, none taken away by the player
+  // (the world's `untouchable`): the frames seen standing still, and a try that took a hit
+  // run again. Where the fixed bullets force the holding they are walls, and a hole the
+  // standing player punched in one misleads every plan made through it; elsewhere the run
+  // again costs more than it finds (on the noiz2sa barrages it lowered bounds).
+  bool wholeBullets = false;
   bool heat = false;  // count how often each position lies in a bullet's hit zone along the way
   void (*progress)(void* context, std::int64_t done, std::int64_t total) = nullptr;
   void* progressContext = nullptr;
@@ -64,3 +73,10 @@ struct SearchResult {
 };
 
 SearchResult SearchWayThrough(const SteeredWorld& world, const SearchSettings& settings);
+
+// A plan made to keep each input at least `hold` frames, from a way that keeps `input` (an
+// index of DistinctSteps, -1 when free to begin any) and has kept it `frames` frames: where
+// the plan would change input sooner, the input it keeps goes on until it has lasted the
+// hold. A held plan is left as it is; a straight run or a plan that goes on as it ended
+// changes only where it may.
+void KeepHeld(std::vector<PlayerStep>& plan, int hold, int input, int frames);
