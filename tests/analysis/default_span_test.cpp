@@ -58,9 +58,9 @@ TEST_F(DefaultSpanTest, TheLongerOfTheFirstRunAndAMinuteAtMost36000) {
     EXPECT_EQ(FirstRunFrames(OptionsFor(options.patternPath, 0, 2.0, 4.0)), c.firstRun) << c.name;
     const ProgramOptions spanned = WithAnalysisSpan(options);
     EXPECT_EQ(spanned.lastFrame, c.resolved) << c.name;
-    // The longest run is the exact method over 36,000 frames: the sanitizers' build keeps to
-    // the options.
-    if (Sanitized && c.frames > 5000) continue;
+    // The sanitizers' build, some twenty times slower, keeps to the options for the runs of a
+    // minute and longer (the longest is the exact method over 36,000 frames).
+    if (Sanitized && c.frames >= 3600) continue;
     const AnalysisAnswer answer = Verdict(options);
     EXPECT_EQ(answer.method, Method::Exact) << c.name;
     EXPECT_EQ(answer.verdict, Verdict::Dodgeable) << c.name;

@@ -160,8 +160,10 @@ class AnalysisBesidePlay(unittest.TestCase):
         self.assertEqual((answer["verdict"], answer["method"]), ("dodgeable", "exact"), answer)
         self.assertEqual((clearance["hitbox"], clearance["proven"]), (clearance["atMost"], True), clearance)
         self.assertEqual((hold["frames"], hold["atMost"], hold["proven"]), (60, None, True), hold)
-        text = b"dodgeable \x81\x45 clearance %.1f px \x81\x45 hold \x81\x86 %d" % (clearance["hitbox"],
-                                                                                   hold["frames"])
+        # Headed by the seconds analysed: 3600 frames at 60 a second are "60 s".
+        seconds = ("%.1f" % (answer["frames"] / 60)).removesuffix(".0")
+        text = b"%s s: dodgeable \x81\x45 clearance %.1f px \x81\x45 hold \x81\x86 %d frames" % (
+            seconds.encode(), clearance["hitbox"], hold["frames"])
         rows = subprocess.run([os.environ["PATTERNBED_TEXT_CELLS"], text], env=session.env, capture_output=True,
                               check=True, timeout=60).stdout.decode().splitlines()
         return [row.ljust(LINE_CELLS * 8, ".") for row in rows]
