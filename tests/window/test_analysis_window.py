@@ -46,7 +46,14 @@ RANK_X, RANK_Y = 80 + 5 * 8, 20
 # The replay's words, for reading its status back.
 REPLAY_CHARACTERS = "0123456789./,abdefghklmnoprstwy"
 MARK = 0xFF33FF  # T's box and cross, the report picture's magenta
-WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
+# The way's frames looked at, all in the barrage's first run (468 frames); the way itself lasts
+# the minute analysed.
+WAY_FRAMES = (60, 150, 250, 350, 430)
+
+
+def way_seconds(answer):
+    """Time enough for a way of the answer's frames to play out at 60 a second."""
+    return WAIT + answer["frames"] / 60
 
 
 def child_processes(pid):
@@ -219,7 +226,7 @@ class AnalysisBesidePlay(unittest.TestCase):
                 # only says so: R starts it again, inside them.
                 ended = f"way ended at frame {answer['frames']}"
                 checks.wait_screenshot(program, lambda s: self.replay_reader.read(s, REPLAY_X, REPLAY_Y, len(ended)) ==
-                                       ended, "the way's end")
+                                       ended, "the way's end", timeout=way_seconds(answer))
                 program.press("r")
                 program.press("t")
                 shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) ==
@@ -265,7 +272,7 @@ class AnalysisBesidePlay(unittest.TestCase):
             program.key_down(key)
         try:
             shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) == "PAUSED",
-                                          f"Space to pause once the {name} ends")
+                                          f"Space to pause once the {name} ends", timeout=WAIT + length / 60)
         finally:
             for key in ("space", "r", "a"):
                 program.key_up(key)
