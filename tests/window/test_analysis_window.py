@@ -242,7 +242,10 @@ class AnalysisBesidePlay(unittest.TestCase):
                 cross = [(x + d, y) for d in range(-6, 7)] + [(x, y + d) for d in range(-6, 7)]
                 self.assertEqual([p for p in cross if shot.pixel(*p) != MARK], [],
                                  f"the cross marks where the set closes, ({x}, {y})")
-                marks = frozenset(i for i, value in enumerate(shot.pixels) if value == MARK)
+                # The capture's key log has ended by this frame (past the first run, where the
+                # tightest moment of the minute lies) and its status row says so; the window left
+                # the replay at T.
+                marks = frozenset(i for i, value in enumerate(shot.pixels) if value == MARK) | REPLAY_ROW
                 differences = field_differences(shot.pixels, self.capture(session, workdir, frame, "clearance.txt"),
                                                 marks)
                 self.assertEqual(differences[:10], [], f"frame {frame} on the way at the clearance radius: "
