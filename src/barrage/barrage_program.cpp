@@ -68,18 +68,13 @@ bool StartUp(const ProgramOptions& options) {
   return true;
 }
 
-// While paused: the meter runs (rate, border) and every bullet is drawn where it stands,
-// as the last pass drew it: with those it culled, drawn once more before they were marked
-// (those it ended inside the box, hit or vanished, it did not draw).
+// While paused: the meter runs (rate, border) and every bullet is drawn where it stands.
 void DrawPausedTasks() {
   for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
     if (task->update == UpdateFrameRate) {
       UpdateFrameRate(task);
     } else if (task->update == UpdateBarrageBullet) {
       DrawBarrageBullet(task);
-    } else if (task->update == ReleaseTask) {
-      const Mover& m = BarrageBulletOf(task)->mover;
-      if (OutsideCullBox(m.x, m.y)) DrawBarrageBullet(task);
     }
   }
 }
@@ -124,11 +119,7 @@ void PlayKeys(KeyBits bits, bool shown) {
   Barrage.playedFrames += 1;
   // A paused frame shows the picture of the frame that paused, and says so: capture's
   // frame of that number is the same picture.
-  if (!wasPaused || !Barrage.paused || requests.step) {
-    Barrage.shownFrame = Barrage.playedFrames;
-    Barrage.shownBullets = LiveBulletCount;
-    Barrage.shownRefused = Barrage.refusedShots;
-  }
+  if (!wasPaused || !Barrage.paused || requests.step) Barrage.shownFrame = Barrage.playedFrames;
   if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   BulletsDrawn = shown;
   MeteredFrame = shown;
@@ -199,8 +190,6 @@ void StartOverReplaying(const std::string& log, std::int64_t frames) {
   Barrage.player.grazes = 0;
   Barrage.playedFrames = 0;
   Barrage.shownFrame = 0;
-  Barrage.shownBullets = LiveBulletCount;
-  Barrage.shownRefused = Barrage.refusedShots;
   Barrage.paused = false;
   std::fill(std::begin(PreviousBarrageKeys), std::end(PreviousBarrageKeys), 0);
   DropRecordedFrames(0);

@@ -26,8 +26,6 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     0,
-                    0,
-                    0,
                     false,
                     false,
                     PlayerDependence{}};

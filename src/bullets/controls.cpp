@@ -17,7 +17,7 @@ constexpr const char* SpeedHelp =
 
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
   TuneSettings(angleStep, bulletSpeed, keys);
-  DrawControlsText(angleStep, bulletSpeed, LiveBulletCount);
+  DrawControlsText(angleStep, bulletSpeed);
 }
 
 void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
@@ -28,10 +28,10 @@ void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t key
   if (bulletSpeed < MinimumBulletSpeed) bulletSpeed = MinimumBulletSpeed;
 }
 
-void DrawControlsText(double angleStep, double bulletSpeed, std::int32_t bullets) {
+void DrawControlsText(double angleStep, double bulletSpeed) {
   DrawFormattedText(80, 0, HudColor, AngleLine, angleStep);
   DrawFormattedText(80, 20, HudColor, SpeedLine, bulletSpeed);
-  DrawFormattedText(417, 0, HudColor, CountLine, bullets);
+  DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
   DrawText(80, 440, AngleHelp, HudColor, 0);
   DrawText(80, 460, SpeedHelp, HudColor, 0);
 }
