@@ -12,7 +12,6 @@
 #include "bullets/controls.h"
 #include "display/frame_rate.h"
 #include "keylog/key_session.h"
-#include "tasks/task_pool.h"
 
 namespace {
 // The design's live count line, code page 932: 敵弾総数 %d発
@@ -107,13 +106,13 @@ void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char*
   // pause and practice words stand after the figure, where they always fit.
   char settings[96];
   std::snprintf(settings, sizeof settings, "rank %.2f  speed %.2f  refused %lld", Barrage.rank, Barrage.speedScale,
-                static_cast<long long>(Barrage.refusedShots));
+                static_cast<long long>(Barrage.shownRefused));
   DrawFormattedText(80, 20, HudColor, "%.*s", SettingsCells, settings);
   const std::string words = std::string(Barrage.paused ? "  PAUSED" : "") + mode;
   if (!words.empty()) DrawText(ModeWordsX, 20, words.c_str() + 2, HudColor, 0);
   // Right of the player's status line, which ends by cell 44 however large its counts.
   DrawFormattedText(448, 420, HudColor, "frame %lld", static_cast<long long>(frame));
-  DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
+  DrawFormattedText(417, 0, HudColor, CountLine, Barrage.shownBullets);
   // The analysis keys join the first help line when the analysis runs; both forms fit 70 cells.
   const bool analysis = Beside.enabled && Beside.work != nullptr;
   const char* help = place.empty() ? (analysis ? "A/Z rank  S/X speed  arrows move  Shift focus  W way  T tight  V safe"

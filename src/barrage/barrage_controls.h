@@ -28,7 +28,8 @@ BarrageRequests RunBarrageControls(const std::uint8_t keys[KeyStateCount], const
 
 // The status and help lines, in the loop's text colour; `place` is the library's "12/73",
 // empty for one file; `frame` the frame shown, numbered as capture numbers it; `mode` a word
-// for rewind or slow motion, or "".
+// for rewind or slow motion, or "". The bullet count and the refused shots are the shown
+// frame's (Barrage.shownBullets, Barrage.shownRefused).
 void DrawBarrageStatus(const std::string& place, std::int64_t frame, const char* mode);
 // The error line, if any, drawn over everything else; else the analysis's line.
 void DrawBarrageError();

@@ -119,7 +119,11 @@ void PlayKeys(KeyBits bits, bool shown) {
   Barrage.playedFrames += 1;
   // A paused frame shows the picture of the frame that paused, and says so: capture's
   // frame of that number is the same picture.
-  if (!wasPaused || !Barrage.paused || requests.step) Barrage.shownFrame = Barrage.playedFrames;
+  if (!wasPaused || !Barrage.paused || requests.step) {
+    Barrage.shownFrame = Barrage.playedFrames;
+    Barrage.shownBullets = LiveBulletCount;
+    Barrage.shownRefused = Barrage.refusedShots;
+  }
   if (shown) DrawBarrageStatus(ShelfPlace(), Barrage.shownFrame, PracticeMode());
   BulletsDrawn = shown;
   MeteredFrame = shown;
@@ -190,6 +194,8 @@ void StartOverReplaying(const std::string& log, std::int64_t frames) {
   Barrage.player.grazes = 0;
   Barrage.playedFrames = 0;
   Barrage.shownFrame = 0;
+  Barrage.shownBullets = LiveBulletCount;
+  Barrage.shownRefused = Barrage.refusedShots;
   Barrage.paused = false;
   std::fill(std::begin(PreviousBarrageKeys), std::end(PreviousBarrageKeys), 0);
   DropRecordedFrames(0);

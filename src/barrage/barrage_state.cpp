@@ -26,6 +26,8 @@ BarrageRun StartingBarrageRun() {
                     0,
                     0,
                     0,
+                    0,
+                    0,
                     false,
                     false,
                     PlayerDependence{}};

@@ -52,6 +52,10 @@ struct BarrageRun {
   std::int64_t refusedShots;    // shots a full pool refused since the last restart
   std::int64_t playedFrames;    // frames the session played as it now stands, paused ones included
   std::int64_t shownFrame;      // the frame whose picture shows: while paused, the one that paused
+  // The bullet count and the refused shots as that frame's status line drew them, before its
+  // pass: a paused, rewound or jumped-to frame says what it said when it was played.
+  std::int32_t shownBullets;
+  std::int64_t shownRefused;
   bool paused;
   bool targetRead;  // some runner aimed at the target since the last restart
   PlayerDependence dependence;  // what may carry the player's position into bullets that never aimed

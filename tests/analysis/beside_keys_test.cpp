@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -218,6 +219,86 @@ TEST_F(BesideKeysTest, TightKeyStandsPausedOnTheClearanceWaySecondBeforeTheSetCl
   Hold({}, 1);
   const std::vector<ColorValue> resumed = SnapshotFrame();
   EXPECT_EQ(std::count(resumed.begin(), resumed.end(), TightMark()), 0);
+}
+
+// The bullet tasks in the list: those that run and those ended but not yet released, which
+// the count holds until the pass that releases them.
+int CountedBullets() {
+  int n = 0;
+  for (Task* t = ActiveList->next; t != ActiveList; t = t->next) n += t->update == UpdateBarrageBullet || t->update == ReleaseTask;
+  return n;
+}
+
+// The status line's bullet count, "敵弾総数 N発" from x 417 on the first row.
+std::vector<ColorValue> CountCells() {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  std::vector<ColorValue> cells;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 417; x < ScreenWidth; ++x) cells.push_back(frame[static_cast<std::size_t>(y * ScreenWidth + x)]);
+  return cells;
+}
+
+// An answer made by hand, for the rockets barrage, whose tightest moment lies past its first
+// restart: T needs no analysis to jump there.
+BesideAnswer HandAnswer;
+bool GiveHandAnswer(const ProgramOptions&, const BesideChannel&, BesideAnswer& answer, std::string&) {
+  answer = HandAnswer;
+  return true;
+}
+
+TEST_F(BesideKeysTest, TightsPausedFrameCountsTheBulletsItsPlayedFrameCounted) {
+  const std::string path = std::string(Noiz2saFolder) + "/boss/[Progear]_round_5_middle_boss_rockets.xml";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "noiz2sa-data is not installed";
+  // The window test's frame: the tightest at the clearance radius, 2,438, less 60 frames.
+  const std::int64_t shown = CorpusFrames(2378);
+  // Right for 10 frames, then standing: a way T replays, hits or none.
+  std::vector<PlayerInput> inputs(static_cast<std::size_t>(shown + 60), PlayerInput{});
+  for (int f = 0; f < 10; ++f) inputs[static_cast<std::size_t>(f)].right = true;
+  HandAnswer = BesideAnswer{};
+  HandAnswer.line = "by hand";
+  HandAnswer.exact = true;
+  HandAnswer.frames = shown + 60;
+  HandAnswer.closesFrame = shown + 60;
+  HandAnswer.clearanceLog = WitnessKeyLog(inputs);
+  const std::string log = Write("clearance.keys", HandAnswer.clearanceLog);
+
+  // A straight play of the log, as capture plays it: the frame's count is the bullets listed
+  // before its pass (run and ended alike), and the pass changes it here (the test would not
+  // tell a count drawn after the pass from one drawn before otherwise).
+  std::string error;
+  ASSERT_TRUE(StartKeySession(log, "", {}, error)) << error;
+  Start(path);
+  for (std::int64_t f = 1; f < shown; ++f) Frame();
+  const int beforePass = CountedBullets();
+  Frame();
+  ASSERT_EQ(Barrage.playedFrames, shown);
+  EXPECT_EQ(LiveBulletCount, CountedBullets()) << "counted on the straight path";
+  EXPECT_EQ(Barrage.shownBullets, beforePass);
+  if (shown == 2378) {
+    ASSERT_NE(CountedBullets(), beforePass) << "frame 2378's pass changes the count";
+  }
+  const std::vector<ColorValue> straight = CountCells();
+
+  // The window, 30 frames into a session, then T: paused at that frame, it says what the
+  // straight play's frame said, however long it stands.
+  const auto script = Headless.keyScript;
+  StartClean();
+  Headless.keyScript = script;
+  Session = KeySession{};
+  Beside.work = GiveHandAnswer;
+  Start(path);
+  Beside.waits = true;
+  Hold({KeyRightArrow}, 30);
+  ASSERT_TRUE(BesideAnswered()) << Beside.failure;
+  Hold({KeyT}, 1);
+  ASSERT_EQ(Barrage.playedFrames, shown);
+  ASSERT_TRUE(Barrage.paused);
+  EXPECT_EQ(LiveBulletCount, CountedBullets()) << "counted on T's path";
+  EXPECT_EQ(Barrage.shownBullets, beforePass);
+  EXPECT_TRUE(CountCells() == straight) << "T's own frame";
+  Hold({}, 3);
+  EXPECT_EQ(Barrage.shownBullets, beforePass);
+  EXPECT_TRUE(CountCells() == straight) << "paused after T";
 }
 
 // A stand-in analysis that answers with the pattern file's first comment, a while after it

@@ -101,7 +101,7 @@ TEST_F(StatusLineTest, TheSettingsAndTheWordsKeepClearOfTheFigure) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
     Barrage.speedScale = c.speedScale;
-    Barrage.refusedShots = c.refused;
+    Barrage.shownRefused = c.refused;
     Barrage.paused = c.paused;
     Practice.slowness = c.slowness;
     Practice.rewinding = c.rewinding;
