@@ -509,4 +509,74 @@ TEST_F(PracticeTest, FromInTheProgramShowsThatFrameFirst) {
   EXPECT_EQ(state, first);
 }
 
+// Bursts of 5 shots every 4 frames that vanish 2 frames later; the top action ends after 24
+// frames and the barrage restarts 60 frames on: the count changes in most passes.
+const std::string Bursts = Pattern(R"(<action label="top"><repeat><times>6</times><action>
+<repeat><times>5</times><action><fire><direction type="sequence">72</direction><speed>1</speed>
+<bullet><action><wait>2</wait><vanish/></action></bullet></fire></action></repeat>
+<wait>4</wait></action></repeat></action>)");
+
+// The status line's bullet count, from x 417 on the first row.
+std::vector<ColorValue> CountCells() {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  std::vector<ColorValue> cells;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 417; x < ScreenWidth; ++x) cells.push_back(frame[static_cast<std::size_t>(y * ScreenWidth + x)]);
+  return cells;
+}
+
+// A frame shown again without running (paused after a step, rewound, jumped back to, across
+// R and the barrage's own restart) says the count it said when it was played: the bullets
+// listed before its pass, as a straight play's frame (capture's) says.
+TEST_F(PracticeTest, AFrameShownAgainCountsTheBulletsItsPlayedFrameCounted) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::vector<int>, int>> session;  // keys held, loop frames
+    std::int64_t barrageFrame;                              // the barrage frame shown at the end
+  };
+  // The top fires 5 in barrage frames 1, 5, .., 21; a burst is listed until the pass of its
+  // frame + 3 releases it: before pass 9 none are listed (5 after it), before pass 12 five
+  // (none after). The top ends in frame 24 and starts again 60 frames on, in 85: frame 89
+  // is as frame 5, and so on every 84 frames.
+  // Space in read 9 pauses (barrage frame 8, no pass); . in read 13 steps frame 9; 3 frames
+  // stand. Backspace for 10 loop frames goes from 22 back to 12. [ goes 300 back, 389 to 89,
+  // across the barrage's own restarts in 337, 253 and 169. R in read 31 restarts (frame 1
+  // there), 14 more reach frame 15, Backspace 3 goes back to 12.
+  const std::vector<Case> cases = {
+      {"a step, paused", {{{}, 8}, {{KeySpace}, 1}, {{}, 3}, {{KeyPeriod}, 1}, {{}, 3}}, 9},
+      {"rewound", {{{}, 22}, {{KeyBackspace}, 10}}, 12},
+      {"jumped back past restarts", {{{}, 389}, {{KeyBracketLeft}, 1}}, 89},
+      {"rewound after R", {{{}, 30}, {{KeyR}, 1}, {{}, 14}, {{KeyBackspace}, 3}}, 12},
+  };
+  const std::string path = Write("bursts.xml", Bursts);
+  const auto script = Headless.keyScript;
+  for (const Case& c : cases) {
+    StartClean();
+    Headless.keyScript = script;
+    Session = KeySession{};
+    held.clear();
+    read = 0;
+    Start(path);
+    for (const auto& [keys, frames] : c.session) Hold(keys, frames);
+    EXPECT_EQ(Barrage.frame, c.barrageFrame) << c.name;
+    EXPECT_EQ(LiveBulletCount, BulletTasks()) << c.name;
+    const int shownCount = Barrage.shownBullets;
+    const std::vector<ColorValue> shown = CountCells();
+
+    // The straight play to the same barrage frame, its count taken before the last pass.
+    StartClean();
+    Headless.keyScript = script;
+    held.clear();
+    Start(path);
+    Frames(static_cast<int>(c.barrageFrame) - 1);
+    const int beforePass = BulletTasks();
+    Frame();
+    EXPECT_EQ(beforePass, c.barrageFrame % 84 == 12 ? 5 : 0) << c.name;
+    EXPECT_EQ(BulletTasks(), c.barrageFrame % 84 == 12 ? 0 : 5) << c.name << ": the pass changes the count";
+    EXPECT_EQ(Barrage.shownBullets, beforePass) << c.name;
+    EXPECT_EQ(shownCount, beforePass) << c.name;
+    EXPECT_TRUE(CountCells() == shown) << c.name;
+  }
+}
+
 }  // namespace
