@@ -68,13 +68,18 @@ bool StartUp(const ProgramOptions& options) {
   return true;
 }
 
-// While paused: the meter runs (rate, border) and every bullet is drawn where it stands.
+// While paused: the meter runs (rate, border) and every bullet is drawn where it stands,
+// as the last pass drew it: with those it culled, drawn once more before they were marked
+// (those it ended inside the box, hit or vanished, it did not draw).
 void DrawPausedTasks() {
   for (Task* task = ActiveList->next; task != ActiveList; task = task->next) {
     if (task->update == UpdateFrameRate) {
       UpdateFrameRate(task);
     } else if (task->update == UpdateBarrageBullet) {
       DrawBarrageBullet(task);
+    } else if (task->update == ReleaseTask) {
+      const Mover& m = BarrageBulletOf(task)->mover;
+      if (OutsideCullBox(m.x, m.y)) DrawBarrageBullet(task);
     }
   }
 }

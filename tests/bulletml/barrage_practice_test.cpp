@@ -579,4 +579,35 @@ TEST_F(PracticeTest, AFrameShownAgainCountsTheBulletsItsPlayedFrameCounted) {
   }
 }
 
+// A shot a frame to the right at 8 px a frame: from about frame 32 on, every pass culls one,
+// drawn once more at the box's edge (x 572) before it is marked.
+const std::string Stream = Pattern(R"(<action label="top"><repeat><times>100000</times><action>
+<fire><direction type="absolute">90</direction><speed>8</speed><bullet/></fire>
+<wait>1</wait></action></repeat></action>)");
+
+// The rows between the status lines (40 to 419), where the bullets fly.
+std::vector<ColorValue> FieldRows() {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  return std::vector<ColorValue>(frame.begin() + 40 * ScreenWidth, frame.begin() + 420 * ScreenWidth);
+}
+
+// The frame that pauses shows the picture of the pass before it, the bullet it culled too.
+TEST_F(PracticeTest, APausedFrameDrawsTheBulletItsLastPassCulled) {
+  const std::string path = Write("stream.xml", Stream);
+  std::vector<ColorValue> texels(8 * 8, 0xFF00FF00u);
+  BulletImages[0] = BulletImages[1] = AddImage(8, 8, texels);
+  Start(path);
+  Hold({}, 60);
+  int culled = 0;
+  for (Task* t = ActiveList->next; t != ActiveList; t = t->next)
+    culled += t->update == ReleaseTask && BarrageBulletOf(t)->mover.x >= CullRight;
+  ASSERT_EQ(culled, 1) << "frame 60's pass culled one shot";
+  const std::vector<ColorValue> played = FieldRows();
+  Hold({KeySpace}, 1);
+  ASSERT_TRUE(Barrage.paused);
+  EXPECT_TRUE(FieldRows() == played) << "the frame that paused";
+  Hold({}, 3);
+  EXPECT_TRUE(FieldRows() == played) << "paused";
+}
+
 }  // namespace
