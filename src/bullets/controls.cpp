@@ -17,7 +17,7 @@ constexpr const char* SpeedHelp =
 
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
   TuneSettings(angleStep, bulletSpeed, keys);
-  DrawControlsText(angleStep, bulletSpeed);
+  DrawControlsText(angleStep, bulletSpeed, LiveBulletCount);
 }
 
 void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]) {
@@ -28,10 +28,10 @@ void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t key
   if (bulletSpeed < MinimumBulletSpeed) bulletSpeed = MinimumBulletSpeed;
 }
 
-void DrawControlsText(double angleStep, double bulletSpeed) {
+void DrawControlsText(double angleStep, double bulletSpeed, std::int32_t bullets) {
   DrawFormattedText(80, 0, HudColor, AngleLine, angleStep);
   DrawFormattedText(80, 20, HudColor, SpeedLine, bulletSpeed);
-  DrawFormattedText(417, 0, HudColor, CountLine, LiveBulletCount);
+  DrawFormattedText(417, 0, HudColor, CountLine, bullets);
   DrawText(80, 440, AngleHelp, HudColor, 0);
   DrawText(80, 460, SpeedHelp, HudColor, 0);
 }

@@ -18,4 +18,5 @@ constexpr double MinimumBulletSpeed = 0.1;
 void RunControls(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]);
 // Its two halves: the keys change the settings; the status and help text is drawn.
 void TuneSettings(double& angleStep, double& bulletSpeed, const std::uint8_t keys[KeyStateCount]);
-void DrawControlsText(double angleStep, double bulletSpeed);
+// `bullets` is the count the frame shows: the bullets listed before its pass.
+void DrawControlsText(double angleStep, double bulletSpeed, std::int32_t bullets);

@@ -26,6 +26,7 @@ struct SpiralRun {
   double leftAngle = 0.0;
   double rightAngle = 0.0;
   PlayerRun player;
+  std::int32_t shownBullets = 0;  // the count the frame showed, before its pass
 };
 
 constexpr int KeyEscape = 0x01;

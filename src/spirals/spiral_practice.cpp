@@ -33,9 +33,12 @@ constexpr int HoldEndingCodes[] = {0xC8, 0xD0, 0xCB, 0xCD, 0x2A, 0x36, 0x39};
 std::uint8_t PreviousAnalysisKeys[3] = {};
 bool Held = false;
 bool PlayingWay = false;
+// The bullet count the frame standing showed when it was played: the bullets listed before
+// its pass, which a held or rewound frame shows again.
+std::int32_t ShownBullets = 0;
 
 void DrawPracticeStatus(std::int64_t frame) {
-  DrawControlsText(AngleStep, BulletSpeed);
+  DrawControlsText(AngleStep, BulletSpeed, ShownBullets);
   DrawFormattedText(ModeX, ModeY, HudColor, "%s", PracticeMode());
   DrawFormattedText(FrameX, FrameY, HudColor, "frame %lld", static_cast<long long>(frame));
 }
@@ -47,6 +50,7 @@ void PlaySpiralKeys(KeyBits bits, bool shown) {
   StepPlayer(SpiralPlayer, PlayerInputOf(KeyStates));
   FireEmitters();
   TuneSettings(AngleStep, BulletSpeed, KeyStates);
+  ShownBullets = LiveBulletCount;
   if (shown) DrawPracticeStatus(Practice.frame + 1);
   // The safe region lies under the bullets.
   if (shown) DrawSafeOverlay(Practice.frame + 1);
@@ -65,6 +69,9 @@ void DrawShownSpirals() {
     if (task->update == UpdateFrameRate) {
       UpdateFrameRate(task);
     } else if (task->update == UpdateBulletNearPlayer) {
+      DrawBullet(BulletOf(task));
+    } else if (task->update == ReleaseTask && OutsideCullBox(BulletOf(task)->x, BulletOf(task)->y)) {
+      // Culled by the last pass, which drew it once more (a bullet that hit was not drawn).
       DrawBullet(BulletOf(task));
     }
   }
@@ -88,7 +95,7 @@ ProgramOptions RunningAnalysisOptions() {
 }  // namespace
 
 void SaveSpirals(PracticeSnapshot& snapshot) {
-  snapshot.loop = SpiralRun{AngleStep, BulletSpeed, LeftAngle, RightAngle, SpiralPlayer};
+  snapshot.loop = SpiralRun{AngleStep, BulletSpeed, LeftAngle, RightAngle, SpiralPlayer, ShownBullets};
   // The spirals' bullets run no runners.
   SavePool(snapshot.pool, nullptr);
 }
@@ -100,10 +107,15 @@ void RestoreSpirals(const PracticeSnapshot& snapshot) {
   LeftAngle = run.leftAngle;
   RightAngle = run.rightAngle;
   SpiralPlayer = run.player;
+  ShownBullets = run.shownBullets;
   RestorePool(snapshot.pool, nullptr);
 }
 
-void StartSpiralPractice(bool presenting) { StartPractice(presenting, SaveSpirals, RestoreSpirals); }
+void StartSpiralPractice(bool presenting) {
+  // Frame 0, kept as the first saved frame, shows the field as it stands now.
+  ShownBullets = LiveBulletCount;
+  StartPractice(presenting, SaveSpirals, RestoreSpirals);
+}
 
 void StartSpiralAnalysisKeys() {
   std::fill(std::begin(PreviousAnalysisKeys), std::end(PreviousAnalysisKeys), 0);

@@ -232,4 +232,19 @@ TEST_F(SpiralsPractice, ARecordedSessionHoldsItAsItFinallyStandsAndReplaysToItsL
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(SpiralsPractice, ARewoundFrameShowsTheCountItsPlayedFrameShowed) {
+  // 301 frames standing, Backspace once: frame 300 again, as a straight play of 300 shows it.
+  // By then the arms reach the culling box: frame 300's pass releases 3 bullets (151 after
+  // frame 299, 2 fired, 150 after), so a count drawn after the pass would say 150, not 153.
+  const std::vector<Moment> played = PlaySpirals(Then(Repeat({}, 301), Repeat({KeyBackspace}, 1)));
+  ASSERT_EQ(played.size(), 302u);
+  EXPECT_EQ(played[298].live, 151);
+  EXPECT_EQ(played[299].live, 150);
+  const Moment& rewound = played.back();
+  ASSERT_EQ(rewound.frame, 300);
+  const Moment straight = PlaySpirals(Repeat({}, 300)).back();
+  EXPECT_TRUE(rewound.pixels == straight.pixels);
+  EXPECT_EQ(rewound, straight);
+}
+
 }  // namespace
