@@ -31,27 +31,6 @@ bool StepInto(const ReachSet& before, int qx, int qy, PlayerStep& step, int& px,
   return false;
 }
 
-// A position of a set that is not empty: the first row by row for choice 0, otherwise the
-// one that many (modulo the area) positions further on.
-void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
-  const std::int64_t area = ReachArea(set);
-  std::int64_t skip = choice == 0 ? 0 : static_cast<std::int64_t>(choice % static_cast<std::uint64_t>(area));
-  for (int r = 0; r < ReachHeight; ++r) {
-    for (int w = 0; w < ReachRowWords; ++w) {
-      std::uint64_t word = set.rows[r][w];
-      const int count = std::popcount(word);
-      if (skip >= count) {
-        skip -= count;
-        continue;
-      }
-      for (; skip > 0; --skip) word &= word - 1;
-      x = PlayerMinX + w * 64 + std::countr_zero(word);
-      y = PlayerMinY + r;
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 std::vector<std::int32_t> SumHeatRuns(const std::vector<std::int32_t>& runs) {

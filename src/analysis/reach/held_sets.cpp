@@ -139,27 +139,6 @@ bool AdvanceHold(const HeldStep& h) {
   return avx2 ? AdvanceHoldAvx2(h) : AdvanceHoldPlain(h);
 }
 
-// A position of a set that is not empty: the one `choice` (modulo the area) positions on,
-// row by row.
-void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
-  const std::int64_t area = ReachArea(set);
-  std::int64_t skip = static_cast<std::int64_t>(choice % static_cast<std::uint64_t>(area));
-  for (int r = 0; r < ReachHeight; ++r) {
-    for (int w = 0; w < ReachRowWords; ++w) {
-      std::uint64_t word = set.rows[r][w];
-      const int count = std::popcount(word);
-      if (skip >= count) {
-        skip -= count;
-        continue;
-      }
-      for (; skip > 0; --skip) word &= word - 1;
-      x = PlayerMinX + w * 64 + std::countr_zero(word);
-      y = PlayerMinY + r;
-      return;
-    }
-  }
-}
-
 void KeepFrame(const HeldGrids& g, HeldFrame& frame) {
   frame.counts.assign(g.counts.begin(), g.counts.end());
   frame.ready.assign(g.ready.begin(), g.ready.end());

@@ -258,3 +258,22 @@ bool ReachBounds(const ReachSet& set, int& x0, int& y0, int& x1, int& y1) {
   y1 = bottom + PlayerMinY;
   return true;
 }
+
+void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y) {
+  const std::int64_t area = ReachArea(set);
+  std::int64_t skip = choice == 0 ? 0 : static_cast<std::int64_t>(choice % static_cast<std::uint64_t>(area));
+  for (int r = 0; r < ReachHeight; ++r) {
+    for (int w = 0; w < ReachRowWords; ++w) {
+      std::uint64_t word = set.rows[r][w];
+      const int count = std::popcount(word);
+      if (skip >= count) {
+        skip -= count;
+        continue;
+      }
+      for (; skip > 0; --skip) word &= word - 1;
+      x = PlayerMinX + w * 64 + std::countr_zero(word);
+      y = PlayerMinY + r;
+      return;
+    }
+  }
+}

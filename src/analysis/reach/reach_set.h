@@ -30,6 +30,9 @@ void AddReach(ReachSet& set, int x, int y);
 bool InReach(const ReachSet& set, int x, int y);  // false outside the box
 bool ReachEmpty(const ReachSet& set);
 std::int64_t ReachArea(const ReachSet& set);  // positions in the set
+// A position of a set that is not empty: the first row by row for choice 0, otherwise the
+// one that many (modulo the area) positions further on.
+void PickPosition(const ReachSet& set, std::uint64_t choice, int& x, int& y);
 
 // to = every position one frame's move takes a position of `from` to: each of DistinctSteps,
 // each axis kept inside the box on its own, as MovePlayer does.
