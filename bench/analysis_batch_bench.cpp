@@ -34,6 +34,9 @@ void BM_Noiz2saFolder(benchmark::State& state) {
   ProgramOptions options;
   options.analyze = true;
   options.rank = 0.5;
+  // 300 frames a barrage, about the first runs the figures were first measured over: the
+  // default minute would make the smoke run of every benchmark ten times as long.
+  options.lastFrame = 300;
   const int jobs = static_cast<int>(state.range(0));
   std::size_t unread = 0;
   const double cpuBefore = ChildrenCpuSeconds();

@@ -4,7 +4,7 @@ rank 0.5 and at rank 1.0 (`patternbed --analyze FOLDER --rank R --json ...`), th
 rank its verdict, method, clearance, hold and time, as a markdown table, with the counts and
 the wall and CPU time of each run under it.
 
-    scripts/noiz2sa-table.py [--bin build/patternbed] [--frames 3600] [--jobs N]
+    scripts/noiz2sa-table.py [--bin build/patternbed] [--frames N] [--jobs N]
                              [--folder /usr/share/games/noiz2sa] > table.md
 
 Progress and the program's own table go to standard error. Exits 2 when a run could not be
@@ -55,14 +55,14 @@ def hold_cell(hold):
 
 
 def verdict_cells(row):
-    """verdict, method, clearance, hold, time for one file's row of the JSON."""
+    """verdict, frames, method, clearance, hold, time for one file's row of the JSON."""
     if row["verdict"] == "error":
-        return ["error: " + row["error"].replace("|", "\\|"), "—", "—", "—", "—"]
+        return ["error: " + row["error"].replace("|", "\\|"), "—", "—", "—", "—", "—"]
     verdict = {"dodgeable": "dodgeable", "undodgeable": "undodgeable", "not-found": "no way found"}[row["verdict"]]
     if row["verdict"] == "undodgeable":
         verdict += " (closed from frame %d)" % row["closedFrame"]
     method = row["method"] + ", proven" if row["proven"] else row["method"]
-    return [verdict, method, clearance_cell(row["clearance"]), hold_cell(row["hold"]), "%.2f s" % row["seconds"]]
+    return [verdict, "{:,}".format(row["frames"]), method, clearance_cell(row["clearance"]), hold_cell(row["hold"]), "%.2f s" % row["seconds"]]
 
 
 def run_rank(args, rank, folder):
@@ -98,7 +98,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", default="build/patternbed", help="the program (default build/patternbed)")
     parser.add_argument("--folder", default="/usr/share/games/noiz2sa", help="the barrages")
-    parser.add_argument("--frames", type=int, default=3600, help="frames each (default 3600; 0: the program's default)")
+    parser.add_argument("--frames", type=int, default=0,
+                        help="frames each (default 0: the program's own, the longer of a first run and a minute)")
     parser.add_argument("--jobs", type=int, default=0, help="files at once (default: one per core)")
     args = parser.parse_args()
     if not os.access(args.bin, os.X_OK):
@@ -114,7 +115,7 @@ def main():
     first = runs[RANKS[0]][0]
     heading = ["barrage"]
     for rank in RANKS:
-        heading += ["rank %s" % rank, "method", "clearance", "hold", "time"]
+        heading += ["rank %s" % rank, "frames", "method", "clearance", "hold", "time"]
     print("| " + " | ".join(heading) + " |")
     print("|" + "---|" * len(heading))
     rows = {rank: {row["file"]: row for row in runs[rank][0]["files"]} for rank in RANKS}
@@ -122,11 +123,11 @@ def main():
         cells = ["`%s`" % row["file"]]
         for rank in RANKS:
             other = rows[rank].get(row["file"])
-            cells += verdict_cells(other) if other else ["—"] * 5
+            cells += verdict_cells(other) if other else ["—"] * 6
         print("| " + " | ".join(cells) + " |")
     print()
     settings = "seed %d, hitbox %g, bullets %g" % (first["seed"], first["hitbox"], first["bulletRadius"])
-    frames = "%d frames each" % args.frames if args.frames else "each barrage's first run"
+    frames = "%d frames each" % args.frames if args.frames else "the longer of each barrage's first run and 3600 frames"
     for rank in RANKS:
         data, wall, cpu = runs[rank]
         print("Rank %s (%s, %s, %d jobs): %s; %.0f s of wall time, %.0f s of CPU." %

@@ -31,20 +31,18 @@ namespace {
 std::string SummaryLine(const AnalysisAnswer& answer, const std::string& name) {
   char tail[160];
   if (answer.verdict == Verdict::Undodgeable) {
-    std::snprintf(tail, sizeof tail, "%lld frames analysed, closed from frame %lld, %.2f s",
-                  static_cast<long long>(answer.frames), static_cast<long long>(answer.closedFrame), answer.seconds);
-  } else if (answer.verdict == Verdict::Dodgeable) {
-    std::snprintf(tail, sizeof tail, "%lld frames analysed, a way through %zu frames long, %.2f s",
-                  static_cast<long long>(answer.frames), answer.inputs.size(), answer.seconds);
-  } else {
-    std::snprintf(tail, sizeof tail, "%lld frames analysed, the best way found lasted %lld frames, %.2f s",
-                  static_cast<long long>(answer.frames), static_cast<long long>(answer.searchedFrames),
+    std::snprintf(tail, sizeof tail, "closed from frame %lld, %.2f s", static_cast<long long>(answer.closedFrame),
                   answer.seconds);
+  } else if (answer.verdict == Verdict::Dodgeable) {
+    std::snprintf(tail, sizeof tail, "a way through %zu frames long, %.2f s", answer.inputs.size(), answer.seconds);
+  } else {
+    std::snprintf(tail, sizeof tail, "the best way found lasted %lld frames, %.2f s",
+                  static_cast<long long>(answer.searchedFrames), answer.seconds);
   }
   std::string measures;
   if (answer.clearance.measured) measures += ", " + ClearanceText(answer.clearance);
   if (answer.hold.measured) measures += ", " + HoldText(answer.hold);
-  return name + ": " + VerdictText(answer) + ": " + tail + measures;
+  return name + ": " + SpanText(answer.frames) + ": " + VerdictText(answer) + ": " + tail + measures;
 }
 
 }  // namespace

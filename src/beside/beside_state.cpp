@@ -31,21 +31,27 @@ std::string Tenths(double pixels) {
 }
 
 // The answer's line, or past the frames analysed (V on, or T just pressed) the word that
-// nothing is drawn there and why; then, while V shows a region, the radius it is at.
+// nothing is drawn there and why; then, while V shows a region, the radius it is at. When the
+// whole does not fit the window, the answer's measures give way to that radius: the seconds
+// analysed and the verdict stay.
 std::string AnsweredLine() {
   const BesideAnswer& a = Beside.answer;
   std::string line = a.line;
   if (PastAnalysed() && (Beside.overlay || Beside.pastNote > 0))
     line = "past the " + Tenths(static_cast<double>(a.frames) / 60.0) + " s analysed";
   if (Beside.overlay) {
+    std::string shown;
     if (!Beside.atClearance) {
-      line += Separator + std::string("V at ") + Tenths(RadiiOr(Beside.asked.hitbox, Beside.asked.bulletRadius).hitbox) +
-              " px";
+      shown = std::string("V at ") + Tenths(RadiiOr(Beside.asked.hitbox, Beside.asked.bulletRadius).hitbox) + " px";
     } else if (a.clearance >= 0) {
-      line += Separator + std::string("V at clearance ") + Tenths(a.clearance) + " px";
+      shown = std::string("V at clearance ") + Tenths(a.clearance) + " px";
     } else {
-      line += Separator + std::string("V: no clearance to show");
+      shown = "V: no clearance to show";
     }
+    const std::size_t measures = line.find(Separator);
+    if (line.size() + std::string(Separator).size() + shown.size() > LineBytes && measures != std::string::npos)
+      line.resize(measures);
+    line += Separator + shown;
   }
   return line;
 }

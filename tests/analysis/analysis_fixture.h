@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/beside/beside_work.h"
 #include "analysis/run/analysis_run.h"
+#include "analysis/run/pattern_feed.h"
 #include "barrage/barrage_program.h"
 #include "barrage/barrage_state.h"
 #include "bulletml/barrage_fixture.h"
@@ -60,3 +62,33 @@ inline std::int64_t CorpusFrames(std::int64_t frames) {
 }
 
 inline const char* const Noiz2saFolder = "/usr/share/games/noiz2sa";
+
+// A barrage's first run, the player standing: frames 1 up to the frame it restarts in (where
+// the first way could restart, when that may differ), at most 36,000.
+inline std::int64_t FirstRunFrames(const ProgramOptions& options) {
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  const BulletFeed run = PatternBulletFeed(feed);
+  std::vector<BulletPoint> bullets;
+  while (feed.frame < MaxAnalysisFrames && run.next(run.context, bullets) == FeedFrame) bullets.clear();
+  const std::int64_t frames = feed.frame;
+  StopPatternFeed(feed);
+  return frames;
+}
+
+// The options over the barrage's first run rather than the default minute: tests of what is
+// done with an answer need no more, at a fraction of the cost.
+inline ProgramOptions OverFirstRun(const ProgramOptions& options) {
+  ProgramOptions shorter = options;
+  if (shorter.lastFrame == 0 && !shorter.patternPath.empty()) shorter.lastFrame = FirstRunFrames(options);
+  return shorter;
+}
+
+// The analysis beside play as the window runs it, over the barrage's first run.
+inline bool AnalyzeFirstRunBesidePlay(const ProgramOptions& options, const BesideChannel& channel,
+                                      BesideAnswer& answer, std::string& error) {
+  std::string loads;
+  if (options.patternPath.empty() || !CheckPatternFile(options.patternPath, loads))
+    return AnalyzeBesidePlay(options, channel, answer, error);
+  return AnalyzeBesidePlay(OverFirstRun(options), channel, answer, error);
+}

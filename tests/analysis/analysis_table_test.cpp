@@ -27,8 +27,9 @@ TEST(AnalysisTable, CellsSayWhatIsMeasuredAndHowSure) {
   // Not measured yet: dashes, and the tightest frame of an undodgeable answer is where it closed.
   AnalysisAnswer closed = Answered(Verdict::Undodgeable, Method::Exact);
   closed.closedFrame = 338;
+  closed.frames = 338;
   closed.seconds = 1.234;
-  EXPECT_EQ(AnswerCells(closed), (std::vector<std::string>{"undodgeable", "exact", "—", "—", "338", "1.23"}));
+  EXPECT_EQ(AnswerCells(closed), (std::vector<std::string>{"undodgeable", "338", "exact", "—", "—", "338", "1.23"}));
 
   // Proven figures print bare; the search's and the top of the range are lower bounds; a
   // proven upper bound makes a bracket with the way found, or stands alone.
@@ -49,27 +50,27 @@ TEST(AnalysisTable, CellsSayWhatIsMeasuredAndHowSure) {
     a.clearance.atTop = c.atTop;
     a.clearance.proven = c.proven;
     a.clearance.atMost = c.atMost;
-    EXPECT_EQ(AnswerCells(a)[2], c.cell) << c.hitbox << " " << c.atMost;
-    EXPECT_EQ(AnswerCells(a)[4], "—") << "a dodgeable answer closes nowhere until the clearance says where";
+    EXPECT_EQ(AnswerCells(a)[3], c.cell) << c.hitbox << " " << c.atMost;
+    EXPECT_EQ(AnswerCells(a)[5], "—") << "a dodgeable answer closes nowhere until the clearance says where";
   }
   AnalysisAnswer held = Answered(Verdict::Dodgeable, Method::Search);
   held.hold = HoldAnswer{true, 12, false};
-  EXPECT_EQ(AnswerCells(held)[1], "search");
-  EXPECT_EQ(AnswerCells(held)[3], "at least 12");
+  EXPECT_EQ(AnswerCells(held)[2], "search");
+  EXPECT_EQ(AnswerCells(held)[4], "at least 12");
   held.hold.proven = true;
-  EXPECT_EQ(AnswerCells(held)[3], "12");
+  EXPECT_EQ(AnswerCells(held)[4], "12");
   // 60 frames is the top of the range tried: a player may hold longer still.
   held.hold.frames = 60;
-  EXPECT_EQ(AnswerCells(held)[3], "at least 60");
+  EXPECT_EQ(AnswerCells(held)[4], "at least 60");
   held.hold.frames = 59;
-  EXPECT_EQ(AnswerCells(held)[3], "59");
+  EXPECT_EQ(AnswerCells(held)[4], "59");
   held.hold.frames = 0;
-  EXPECT_EQ(AnswerCells(held)[3], "none");
+  EXPECT_EQ(AnswerCells(held)[4], "none");
   for (const auto& [hold, cell] :
        {std::pair{HoldAnswer{true, 6, false, 25}, "6 to 25"}, std::pair{HoldAnswer{true, 0, false, 25}, "at most 25"},
         std::pair{HoldAnswer{true, 9, false, 9}, "9"}, std::pair{HoldAnswer{true, 60, false, -1}, "at least 60"}}) {
     held.hold = hold;
-    EXPECT_EQ(AnswerCells(held)[3], cell) << hold.frames << " " << hold.atMost;
+    EXPECT_EQ(AnswerCells(held)[4], cell) << hold.frames << " " << hold.atMost;
   }
   // Once measured, the tightest frame is where the set closes one step above the clearance,
   // even for an answer that closed elsewhere at the given radii.
@@ -77,7 +78,7 @@ TEST(AnalysisTable, CellsSayWhatIsMeasuredAndHowSure) {
   closed.clearance.hitbox = 1.5;
   closed.clearance.proven = true;
   closed.clearance.closesFrame = 200;
-  EXPECT_EQ(AnswerCells(closed)[4], "200");
+  EXPECT_EQ(AnswerCells(closed)[5], "200");
   EXPECT_EQ(AnswerCells(Answered(Verdict::NotFound, Method::Search))[0], "not found");
 }
 
@@ -126,9 +127,13 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
   // Cells of every width the measures can print, an error row and a name that is not ASCII.
   // The widest clearance is a bracket of two 7-character figures (a multiple of 1/16 below
   // 64: "10.0625 to 63.9375", 18), the widest hold "at least 60" (11); a verdict is at most
-  // "undodgeable" (11), a method "search" (6), and "tightest frame" is wider than any frame.
+  // "undodgeable" (11), a method "search" (6), and "tightest frame" is wider than any frame;
+  // the span's "frames" heading (6) is wider than its widest figure, 36000, and the headings
+  // with their units, "clearance (px)" (14) and "hold (frames)" (13), than their cells but the
+  // clearance's bracket and the hold's (11) respectively.
   const auto answer = [](Verdict verdict, Method method, ClearanceAnswer clearance, HoldAnswer hold, double seconds) {
     AnalysisAnswer a = Answered(verdict, method);
+    a.frames = 3600;
     a.clearance = clearance;
     a.hold = hold;
     a.seconds = seconds;
@@ -143,41 +148,43 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
   AnalysisAnswer closed =
       answer(Verdict::Undodgeable, Method::Exact, {true, -1.0, false, true}, {true, 0, true, 0}, 0.5);
   closed.closedFrame = 36000;
+  closed.frames = 36000;
   AnalysisAnswer tight =
       answer(Verdict::Dodgeable, Method::Search, {true, 10.0625, false, false, 63.9375}, {true, 59, false, 60}, 1234.5);
   tight.clearance.closesFrame = 7;
+  tight.frames = 600;
   std::vector<Row> rows = {
       {"a.xml",
        {true, false, "",
         answer(Verdict::Dodgeable, Method::Exact, {true, 0.0, false, true, 0.0}, {true, 1, true, 1}, 0.01)},
-       {"a.xml", "dodgeable", "exact", "0", "1", "—", "0.01"},
+       {"a.xml", "dodgeable", "3600", "exact", "0", "1", "—", "0.01"},
        {"0", "0", "1", "1"}},
       {"boss/very_long_name_of_a_pattern.xml",
        {true, false, "", tight},
-       {"boss/very_long_name_of_a_pattern.xml", "dodgeable", "search", "10.0625 to 63.9375", "59 to 60", "7",
+       {"boss/very_long_name_of_a_pattern.xml", "dodgeable", "600", "search", "10.0625 to 63.9375", "59 to 60", "7",
         "1234.50"},
        {"10.0625", "63.9375", "59", "60"}},
       {"c.xml",
        {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 64.0, true, true}, {true, 60, true, -1}, 2)},
-       {"c.xml", "dodgeable", "exact", "at least 64", "at least 60", "—", "2.00"},
+       {"c.xml", "dodgeable", "3600", "exact", "at least 64", "at least 60", "—", "2.00"},
        {"64", "", "60", ""}},
       {"d.xml",
        {true, false, "",
         answer(Verdict::NotFound, Method::Search, {true, -1.0, false, false, 63.9375}, {true, 0, false, 60}, 3)},
-       {"d.xml", "not found", "search", "at most 63.9375", "at most 60", "—", "3.00"},
+       {"d.xml", "not found", "3600", "search", "at most 63.9375", "at most 60", "—", "3.00"},
        {"", "63.9375", "", "60"}},
       {"e.xml",
        {true, false, "", closed},
-       {"e.xml", "undodgeable", "exact", "none", "none", "36000", "0.50"},
+       {"e.xml", "undodgeable", "36000", "exact", "none", "none", "36000", "0.50"},
        {"", "", "0", "0"}},
       {"f.xml",
        {true, false, "",
         answer(Verdict::Dodgeable, Method::Search, {true, 63.9375, false, false}, {true, 1, false, -1}, 0)},
-       {"f.xml", "dodgeable", "search", "at least 63.9375", "at least 1", "—", "0.00"},
+       {"f.xml", "dodgeable", "3600", "search", "at least 63.9375", "at least 1", "—", "0.00"},
        {"63.9375", "", "1", ""}},
       {"g.xml",
        {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {}, {}, 0)},
-       {"g.xml", "dodgeable", "exact", "—", "—", "—", "0.00"},
+       {"g.xml", "dodgeable", "3600", "exact", "—", "—", "—", "0.00"},
        {"", "", "", ""}},
       {"弾幕.xml",
        {true, true, "patterns/弾幕.xml:3: unknown element <bogus>", {}},
@@ -185,9 +192,9 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
        {"", "", "", ""}},
   };
   const std::vector<std::size_t> widths = TableWidths(CellWidth("boss/very_long_name_of_a_pattern.xml"), 36000);
-  // Two spaces between columns: 36 + 2 = 38, + 11 + 2 = 51, + 6 + 2 = 59, + 18 + 2 = 79,
-  // + 11 + 2 = 92, + 14 + 2 = 108.
-  const std::size_t starts[] = {0, 38, 51, 59, 79, 92, 108};
+  // Two spaces between columns: 36 + 2 = 38, + 11 + 2 = 51, + 6 + 2 = 59, + 6 + 2 = 67,
+  // + 18 + 2 = 87, + 13 + 2 = 102, + 14 + 2 = 118.
+  const std::size_t starts[] = {0, 38, 51, 59, 67, 87, 102, 118};
   const std::string heading = TableLine(TableHeadings("file"), widths);
   const std::vector<std::string> headings = TableHeadings("file");
   for (std::size_t k = 0; k < headings.size(); ++k) EXPECT_TRUE(CellAt(heading, starts[k], headings[k])) << k;
@@ -205,10 +212,11 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
       EXPECT_EQ(csv[1], "error");
       EXPECT_EQ(csv.back(), r.row.error);
     } else {
-      EXPECT_EQ(csv[3], cells[3] == "—" ? "" : cells[3]);
-      EXPECT_EQ(csv[6], cells[4] == "—" ? "" : cells[4]);
+      EXPECT_EQ(csv[2], cells[2]);
+      EXPECT_EQ(csv[4], cells[4] == "—" ? "" : cells[4]);
+      EXPECT_EQ(csv[7], cells[5] == "—" ? "" : cells[5]);
     }
-    const std::size_t numeric[] = {4, 5, 7, 8};
+    const std::size_t numeric[] = {5, 6, 8, 9};
     for (std::size_t k = 0; k < 4; ++k) {
       const std::string& cell = csv[numeric[k]];
       EXPECT_EQ(cell, r.bounds[k]) << r.name << " " << CsvHeadings("file")[numeric[k]];
@@ -228,7 +236,7 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
     std::vector<std::string> cells = BatchRowCells("0.125", r.row);
     const std::string line = TableLine(cells, rankWidths);
     // 5 + 2 = 7 for the verdict, then as above less 31.
-    const std::size_t rankStarts[] = {0, 7, 20, 28, 48, 61, 77};
+    const std::size_t rankStarts[] = {0, 7, 20, 28, 36, 56, 71, 87};
     for (std::size_t k = 0; k < cells.size(); ++k) {
       EXPECT_TRUE(CellAt(line, rankStarts[k], cells[k])) << "rank column " << k << ": '" << line << "'";
       EXPECT_TRUE(CellAt(rankHeading, rankStarts[k], TableHeadings("rank")[k])) << k;
@@ -245,8 +253,9 @@ TEST(AnalysisTable, CsvQuotesOnlyWhatNeedsIt) {
 TEST(AnalysisTable, CsvPutsEachBoundBesideItsMeasure) {
   EXPECT_EQ(
       CsvHeadings("file"),
-      (std::vector<std::string>{"file", "verdict", "method", "clearance", "clearance_at_least", "clearance_at_most",
-                                "hold", "hold_at_least", "hold_at_most", "tightest frame", "seconds"}));
+      (std::vector<std::string>{"file", "verdict", "frames", "method", "clearance", "clearance_at_least",
+                                "clearance_at_most", "hold", "hold_at_least", "hold_at_most", "tightest frame",
+                                "seconds"}));
   struct Case {
     ClearanceAnswer clearance;
     HoldAnswer hold;
@@ -254,36 +263,37 @@ TEST(AnalysisTable, CsvPutsEachBoundBesideItsMeasure) {
   };
   const Case cases[] = {
       // Not measured: empty cells, never "—".
-      {ClearanceAnswer{}, HoldAnswer{}, {"dodgeable", "search", "", "", "", "", "", "", "", "0.50"}},
+      {ClearanceAnswer{}, HoldAnswer{}, {"dodgeable", "3600", "search", "", "", "", "", "", "", "", "0.50"}},
       // Exact: both bounds are the figure; the tops of the ranges have no upper bound, and a
       // clearance of "none" no figure at all, while a hold proven none is 0 frames.
       {{true, 16.3125, false, true, 16.3125},
        {true, 7, true, 7},
-       {"dodgeable", "search", "16.3125", "16.3125", "16.3125", "7", "7", "7", "", "0.50"}},
+       {"dodgeable", "3600", "search", "16.3125", "16.3125", "16.3125", "7", "7", "7", "", "0.50"}},
       {{true, 64.0, true, true},
        {true, 60, true, -1},
-       {"dodgeable", "search", "at least 64", "64", "", "at least 60", "60", "", "", "0.50"}},
+       {"dodgeable", "3600", "search", "at least 64", "64", "", "at least 60", "60", "", "", "0.50"}},
       {{true, -1.0, false, true},
        {true, 0, true, 0},
-       {"dodgeable", "search", "none", "", "", "none", "0", "0", "", "0.50"}},
+       {"dodgeable", "3600", "search", "none", "", "", "none", "0", "0", "", "0.50"}},
       // Brackets and upper bounds alone.
       {{true, 9.5, false, false, 16.25},
        {true, 6, false, 25},
-       {"dodgeable", "search", "9.5 to 16.25", "9.5", "16.25", "6 to 25", "6", "25", "", "0.50"}},
+       {"dodgeable", "3600", "search", "9.5 to 16.25", "9.5", "16.25", "6 to 25", "6", "25", "", "0.50"}},
       {{true, -1.0, false, false, 16.25},
        {true, 0, false, 25},
-       {"dodgeable", "search", "at most 16.25", "", "16.25", "at most 25", "", "25", "", "0.50"}},
+       {"dodgeable", "3600", "search", "at most 16.25", "", "16.25", "at most 25", "", "25", "", "0.50"}},
       // The way found alone; and nothing found, nothing proven: unknown, not 0.
       {{true, 3.5, false, false},
        {true, 3, false, -1},
-       {"dodgeable", "search", "at least 3.5", "3.5", "", "at least 3", "3", "", "", "0.50"}},
+       {"dodgeable", "3600", "search", "at least 3.5", "3.5", "", "at least 3", "3", "", "", "0.50"}},
       {{true, -1.0, false, false},
        {true, 0, false, -1},
-       {"dodgeable", "search", "none", "", "", "none", "", "", "", "0.50"}},
+       {"dodgeable", "3600", "search", "none", "", "", "none", "", "", "", "0.50"}},
   };
   for (const Case& c : cases) {
     AnalysisAnswer a = Answered(Verdict::Dodgeable, Method::Search);
     a.seconds = 0.5;
+    a.frames = 3600;
     a.clearance = c.clearance;
     a.hold = c.hold;
     EXPECT_EQ(AnswerCsvCells(a), c.cells) << c.clearance.hitbox << " " << c.clearance.atMost;
@@ -360,7 +370,7 @@ TEST(AnalysisTable, ClosedByTheBulletsThatDoNotAimIsAProof) {
             "  }\n}\n");
   // Its row: undodgeable, the search's method, the upper bounds alone, where it closed.
   EXPECT_EQ(AnswerCells(closed),
-            (std::vector<std::string>{"undodgeable", "search", "at most 5.5", "at most 12", "212", "0.25"}));
+            (std::vector<std::string>{"undodgeable", "600", "search", "at most 5.5", "at most 12", "212", "0.25"}));
   // And a table that holds it is proven undodgeable: exit 1, even beside an unsettled answer.
   TableTally tally;
   Tally(tally, Answered(Verdict::NotFound, Method::Search));
@@ -371,15 +381,21 @@ TEST(AnalysisTable, ClosedByTheBulletsThatDoNotAimIsAProof) {
 TEST(AnalysisTable, TheReportPictureSaysTheBounds) {
   AnalysisAnswer a = Answered(Verdict::Undodgeable, Method::Exact);
   a.closedFrame = 338;
-  EXPECT_EQ(AnswerPicture(a, "p.xml").title, "undodgeable (proven: the exact method), closed from frame 338");
+  a.frames = 338;
+  // The span heads the title: 338 frames at 60 a second are 5.63 s.
+  EXPECT_EQ(AnswerPicture(a, "p.xml").title,
+            "frames 1\u2013338 (5.6 s): undodgeable (proven: the exact method), closed from frame 338");
   EXPECT_EQ(AnswerPicture(a, "p.xml").measures, "");
   // The frame is in the verdict's own words once, and the measures are the line's.
   a.method = Method::Search;
   a.closedByFixed = true;
   a.clearance = ClearanceAnswer{true, 9.5, false, false, 16.25};
   a.hold = HoldAnswer{true, 0, false, 25};
+  a.frames = 36000;
   const ReportPicture picture = AnswerPicture(a, "p.xml");
-  EXPECT_EQ(picture.title, "undodgeable (proven: the bullets that do not aim close the field by frame 338)");
+  EXPECT_EQ(picture.title,
+            "frames 1\u201336,000 (600.0 s): undodgeable (proven: the bullets that do not aim close the field by "
+            "frame 338)");
   EXPECT_EQ(picture.measures, "clearance 9.5 to 16.25 px, longest hold at most 25 frames");
   EXPECT_EQ(picture.subtitle, "p.xml");
 }

@@ -97,7 +97,7 @@ class BesideKeysTest : public AnalysisTest {
   // The window's start-up with the analysis beside it; `waits` has each answer in before
   // the frame that asked goes on.
   void StartWindow(const std::string& path, bool waits) {
-    Beside.work = AnalyzeBesidePlay;
+    Beside.work = AnalyzeFirstRunBesidePlay;
     Start(path);
     Beside.waits = waits;
   }
@@ -115,7 +115,7 @@ class BesideKeysTest : public AnalysisTest {
     options.patternPaths = {path};
     AnalysisRequest request;
     request.wayAtClearance = true;
-    return AnalyzePattern(options, request);
+    return AnalyzePattern(OverFirstRun(options), request);
   }
 };
 

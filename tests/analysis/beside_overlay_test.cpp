@@ -96,7 +96,7 @@ class BesideOverlayTest : public AnalysisTest {
       if (found != held.end())
         for (const int key : found->second) keys[key] = 1;
     };
-    Beside.work = AnalyzeBesidePlay;
+    Beside.work = AnalyzeFirstRunBesidePlay;
     Start(path);
     Beside.waits = true;  // each answer in before the frame that asked goes on
   }
@@ -119,7 +119,7 @@ TEST_F(BesideOverlayTest, VsSecondPressShowsTheSafeRegionAtTheClearanceRadiusAnd
   const std::string path = Write("rings.xml", Rings);
   // The command line's clearance over the same pattern and settings, and the sets at it and
   // at the given radius, made here before the window starts (they run the same barrage).
-  const AnalysisAnswer cli = AnalyzePattern(CommandLineOptions(path), AnalysisRequest{});
+  const AnalysisAnswer cli = AnalyzePattern(OverFirstRun(CommandLineOptions(path)), AnalysisRequest{});
   ASSERT_TRUE(cli.clearance.measured);
   ASSERT_GT(cli.clearance.hitbox, 2.0);
   ProgramOptions atClearance = CommandLineOptions(path);
@@ -202,7 +202,7 @@ TEST_F(BesideOverlayTest, PastTheFramesAnalysedVAndTLeaveTheFieldAndInsideTCircl
   const std::int64_t frames = Beside.answer.frames;
   // 14 rings 12 frames apart, then 90 frames' wait: the top action, started in frame 1, ends
   // in frame 1 + 14 * 12 + 90 = 259 and starts again 60 frames later, in 319. The analysis
-  // covers the first run, frames 1 to 318: 318 / 60 = 5.3 s.
+  // here covers the first run, frames 1 to 318: 318 / 60 = 5.3 s.
   ASSERT_EQ(frames, 318);
   Hold({KeyV}, 1);
   while (Barrage.frame < frames) Hold({}, 1);

@@ -200,14 +200,14 @@ const std::string FastRing = Pattern(R"(<action label="top">
 
 TEST_F(BesideSettingsTest, AnUndodgeablePatternsOverlayShowsTheSafeSetsUpToTheFrameBeforeItCloses) {
   const std::string path = Write("ring.xml", FastRing);
-  Beside.work = AnalyzeBesidePlay;
+  Beside.work = AnalyzeFirstRunBesidePlay;
   Start(path);
   Beside.waits = true;
   Beside.overlay = true;
   Frame();
   ASSERT_TRUE(BesideAnswered()) << Beside.failure;
   ASSERT_TRUE(Beside.answer.exact);
-  EXPECT_EQ(Beside.answer.line, "undodgeable at frame 113");
+  EXPECT_EQ(Beside.answer.line, "1.9 s: undodgeable at frame 113");  // 113 / 60 = 1.88 s
   EXPECT_EQ(Beside.answer.safe.size(), 112u);
   // Frame 1: the player has had one step from the start, and from there a corner is reached in
   // time (232 px across and 32 down in 112 frames). Frame 112: the corners, and no more.

@@ -160,7 +160,7 @@ TEST_F(BesideTest, SafeSetsHoldExactlyThePositionsFromWhichTheExactMethodGetsThr
 
 TEST_F(BesideTest, WindowOverlayDrawsTheFramesSafeSetAndTheAnswerInTheCommandLinesWords) {
   const std::string path = Write("fan.xml", Fan);
-  Beside.work = AnalyzeBesidePlay;
+  Beside.work = AnalyzeFirstRunBesidePlay;
   Start(path);
   Beside.waits = true;  // the answer before the first frame, as a capture has it
   Beside.overlay = true;
@@ -170,14 +170,14 @@ TEST_F(BesideTest, WindowOverlayDrawsTheFramesSafeSetAndTheAnswerInTheCommandLin
   ProgramOptions options;
   options.patternPath = path;
   options.patternPaths = {path};
-  const AnalysisAnswer cli = AnalyzePattern(options, AnalysisRequest{});
+  const AnalysisAnswer cli = AnalyzePattern(OverFirstRun(options), AnalysisRequest{});
   EXPECT_EQ(Beside.answer.line, ShortAnswerText(cli));
   ASSERT_EQ(Beside.answer.frames, cli.frames);
   ASSERT_TRUE(Beside.answer.exact);
   const std::vector<ReachSet> safe = FanSafeSets(options, cli.frames);
 
   StartClean();
-  Beside.work = AnalyzeBesidePlay;
+  Beside.work = AnalyzeFirstRunBesidePlay;
   Start(path);
   Beside.waits = true;
   Beside.overlay = true;
@@ -315,12 +315,15 @@ TEST_F(BesideTest, ChildAnswersFailsAndIsCancelledWithoutLeavingAProcess) {
 }
 
 TEST(ShortAnswerTextTest, TheCommandLinesAnswerInAFewWords) {
-  // Code page 932: the middle dot, "at least" and "at most".
+  // Code page 932: the middle dot, "at least" and "at most". The seconds covered head the
+  // line at 60 frames a second: 3600 frames are 60 s, 9960 are 166 s, 300 are 5 s and 337
+  // are 5.62 s, 5.6 to a tenth.
   const std::string dot = " \x81\x45 ", least = "\x81\x86 ", most = "\x81\x85 ";
   AnalysisAnswer exact;
   exact.verdict = Verdict::Dodgeable;
   exact.clearance = ClearanceAnswer{true, 16.5625, false, true, 16.5625};
   exact.hold = HoldAnswer{true, 60, true, 60};
+  exact.frames = 3600;
   AnalysisAnswer top = exact;
   top.clearance = ClearanceAnswer{true, 64.0, true, true, -1.0};
   AnalysisAnswer bracket = exact;
@@ -329,23 +332,29 @@ TEST(ShortAnswerTextTest, TheCommandLinesAnswerInAFewWords) {
   AnalysisAnswer searched = exact;
   searched.clearance = ClearanceAnswer{true, 12.0, false, false, -1.0};
   searched.hold = HoldAnswer{true, 8, false, -1};
+  searched.frames = 9960;
   AnalysisAnswer notFound;
   notFound.verdict = Verdict::NotFound;
   notFound.clearance = ClearanceAnswer{true, -1.0, false, false, 20.25};
   notFound.hold = HoldAnswer{true, 0, false, 12};
+  notFound.frames = 300;
   AnalysisAnswer closed;
   closed.verdict = Verdict::Undodgeable;
   closed.closedFrame = 337;
+  closed.frames = 337;
+  AnalysisAnswer once = exact;
+  once.hold = HoldAnswer{true, 1, true, 1};
   struct Case {
     const AnalysisAnswer& answer;
     std::string text;
   } cases[] = {
-      {exact, "dodgeable" + dot + "clearance 16.6 px" + dot + "hold " + least + "60"},
-      {top, "dodgeable" + dot + "clearance " + least + "64 px" + dot + "hold " + least + "60"},
-      {bracket, "dodgeable" + dot + "clearance 9.5-16.3 px" + dot + "hold 5-25"},
-      {searched, "dodgeable" + dot + "clearance " + least + "12 px" + dot + "hold " + least + "8"},
-      {notFound, "no way found" + dot + "clearance " + most + "20.2 px" + dot + "hold " + most + "12"},
-      {closed, "undodgeable at frame 337"},
+      {exact, "60 s: dodgeable" + dot + "clearance 16.6 px" + dot + "hold " + least + "60 frames"},
+      {top, "60 s: dodgeable" + dot + "clearance " + least + "64 px" + dot + "hold " + least + "60 frames"},
+      {bracket, "60 s: dodgeable" + dot + "clearance 9.5-16.3 px" + dot + "hold 5-25 frames"},
+      {searched, "166 s: dodgeable" + dot + "clearance " + least + "12 px" + dot + "hold " + least + "8 frames"},
+      {notFound, "5 s: no way found" + dot + "clearance " + most + "20.2 px" + dot + "hold " + most + "12 frames"},
+      {closed, "5.6 s: undodgeable at frame 337"},
+      {once, "60 s: dodgeable" + dot + "clearance 16.6 px" + dot + "hold 1 frame"},
   };
   for (const Case& c : cases) EXPECT_EQ(ShortAnswerText(c.answer), c.text);
 }

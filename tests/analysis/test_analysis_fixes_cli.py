@@ -74,7 +74,7 @@ class AnalysisFixesCli(unittest.TestCase):
         result = run("--analyze", "--frames", "300", "--budget", "0", "--witness", witness, pattern)
         self.assertEqual(result.returncode, 3, result.stdout + result.stderr)
         self.assertEqual(len(result.stdout.splitlines()), 1)
-        self.assertRegex(result.stdout, r"no way found.*300 frames analysed, the best way found lasted 0 frames")
+        self.assertRegex(result.stdout, r": frames 1\u2013300 \(5\.0 s\): no way found.*: the best way found lasted 0 frames")
         self.assertFalse(os.path.exists(witness))
 
 

@@ -70,9 +70,9 @@ GAP_RING = HEADER + """<action label="top">
 BROKEN_NAME = 'bad "q", file.xml'  # a comma and quotes, which CSV must quote
 BROKEN = HEADER + "<action label=\"top\"><fire><bogus/></fire></action></bulletml>\n"
 
-COLUMNS = ["file", "verdict", "method", "clearance", "hold", "tightest frame", "seconds"]
+COLUMNS = ["file", "verdict", "frames", "method", "clearance (px)", "hold (frames)", "tightest frame", "seconds"]
 # The CSV has each measure's bounds beside it as bare numbers, and the error last.
-CSV_COLUMNS = ["file", "verdict", "method", "clearance", "clearance_at_least", "clearance_at_most", "hold",
+CSV_COLUMNS = ["file", "verdict", "frames", "method", "clearance", "clearance_at_least", "clearance_at_most", "hold",
                "hold_at_least", "hold_at_most", "tightest frame", "seconds", "error"]
 
 
@@ -110,11 +110,11 @@ def assert_lined_up(test, stdout, rows):
     heading's columns; an error row has three cells, the first three of them."""
     lines = stdout.splitlines()[:rows]
     heading = column_starts(lines[0])
-    test.assertEqual(len(heading), 7, lines[0])
+    test.assertEqual(len(heading), 8, lines[0])
     for line in lines[1:]:
         starts = column_starts(line)
         test.assertEqual(starts, heading[:len(starts)], "\n".join(lines))
-        test.assertIn(len(starts), (3, 7), line)
+        test.assertIn(len(starts), (3, 8), line)
 
 
 def cmdline_processes(marker):
@@ -155,15 +155,16 @@ class AnalyzeBatch(unittest.TestCase):
 
     def check_row(self, row, verdict, method, data):
         """A row's cells against what is known by hand and its own JSON row."""
-        self.assertEqual(row[1:3], [verdict, method], row)
+        self.assertEqual([row[1], row[3]], [verdict, method], row)
+        self.assertEqual(row[2], str(data["frames"]), row)
         self.assertEqual(data["verdict"], verdict.replace("not found", "not-found"))
         self.assertEqual(data["method"], method)
         # Clearance and hold print "—" exactly while the JSON has them as null.
-        self.assertEqual(row[3] == "—", data["clearance"] is None, row)
-        self.assertEqual(row[4] == "—", data["hold"] is None, row)
+        self.assertEqual(row[4] == "—", data["clearance"] is None, row)
+        self.assertEqual(row[5] == "—", data["hold"] is None, row)
         tightest = data["tightestFrame"]
-        self.assertEqual(row[5], "—" if tightest is None else str(tightest), row)
-        self.assertRegex(row[6], r"^\d+\.\d\d$")
+        self.assertEqual(row[6], "—" if tightest is None else str(tightest), row)
+        self.assertRegex(row[7], r"^\d+\.\d\d$")
 
     def test_a_folder_gives_its_rows_in_name_order_and_the_worst_exit_code(self):
         self.write("ring.xml", RING)
@@ -217,12 +218,12 @@ class AnalyzeBatch(unittest.TestCase):
         self.assertEqual(len(records), 5)
         for record, row in zip(records[1:], rows[1:]):
             if row[1] == "error":
-                self.assertEqual(record, [row[0], "error"] + [""] * 9 + [row[2]])
+                self.assertEqual(record, [row[0], "error"] + [""] * 10 + [row[2]])
             else:
-                table = [record[i] for i in (0, 1, 2, 3, 6, 9, 10, 11)]
+                table = [record[i] for i in (0, 1, 2, 3, 4, 7, 10, 11, 12)]
                 self.assertEqual(table, [c.replace("—", "") for c in row] + [""])
                 clearance, hold = files[row[0]]["clearance"], files[row[0]]["hold"]
-                bounds = [record[i] for i in (4, 5, 7, 8)]
+                bounds = [record[i] for i in (5, 6, 8, 9)]
                 self.assertEqual(bounds, [at_least(clearance, "hitbox"), at_most(clearance),
                                           at_least(hold, "frames"), at_most(hold)], row[0])
                 for cell in bounds:
@@ -337,12 +338,12 @@ class AnalyzeBatch(unittest.TestCase):
         rows = table_rows(stdout)
         self.assertEqual(rows[0], COLUMNS)
         self.assertEqual(rows[1], ["a_slow.xml", "error", reason])
-        self.assertEqual(rows[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
+        self.assertEqual([rows[2][i] for i in (0, 1, 3)], ["b_dodge.xml", "dodgeable", "exact"])
         self.assertEqual(len(rows), 3)
         with open(csv_path, newline="") as f:
             records = list(csv.reader(f))
-        self.assertEqual(records[1], ["a_slow.xml", "error"] + [""] * 9 + [reason])
-        self.assertEqual(records[2][:3], ["b_dodge.xml", "dodgeable", "exact"])
+        self.assertEqual(records[1], ["a_slow.xml", "error"] + [""] * 10 + [reason])
+        self.assertEqual([records[2][i] for i in (0, 1, 3)], ["b_dodge.xml", "dodgeable", "exact"])
         with open(json_path) as f:
             data = json.load(f)
         self.assertEqual(data["exitCode"], 2)
@@ -351,14 +352,16 @@ class AnalyzeBatch(unittest.TestCase):
     def test_rank_curve_finds_the_lowest_rank_that_closes(self):
         pattern = self.write("gap.xml", GAP_RING)
         json_path, png_path = self.out("curve.json"), self.out("curve.png")
-        result = run("--analyze", "--ranks", "0:1:0.25", "--json", json_path, "--report", png_path, pattern)
+        # Over the ring's first run (its top action ends in frame 401 and restarts 60 later).
+        result = run("--analyze", "--ranks", "0:1:0.25", "--frames", "460", "--json", json_path, "--report", png_path,
+                     pattern)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         assert_lined_up(self, result.stdout, 6)
         rows = table_rows(result.stdout)
         self.assertEqual(rows[0], ["rank"] + COLUMNS[1:])
         self.assertEqual([r[0] for r in rows[1:6]], ["0.00", "0.25", "0.50", "0.75", "1.00"])
         self.assertEqual([r[1] for r in rows[1:6]], ["dodgeable"] * 4 + ["undodgeable"])
-        self.assertEqual({r[2] for r in rows[1:6]}, {"exact"})
+        self.assertEqual({r[3] for r in rows[1:6]}, {"exact"})
         self.assertEqual(rows[6], ["lowest rank no longer dodgeable: 1.00 (proven undodgeable)"])
         with open(json_path) as f:
             data = json.load(f)
@@ -385,7 +388,7 @@ class AnalyzeBatch(unittest.TestCase):
         self.assertTrue(any(red(p) for p in near))
 
         # Dodgeable at every rank of a range below the closing: no lowest rank, exit 0.
-        result = run("--analyze", "--ranks", "0:0.5:0.5", "--json", json_path, pattern)
+        result = run("--analyze", "--ranks", "0:0.5:0.5", "--frames", "460", "--json", json_path, pattern)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertEqual(result.stdout.splitlines()[-1], "dodgeable at every rank analysed")
         with open(json_path) as f:

@@ -158,15 +158,15 @@ class AnalyzeCli(unittest.TestCase):
 
     def test_aimed_shots_above_a_rank_change_the_method(self):
         pattern = self.write("gated.xml", RANK_GATED)
-        low, low_data, low_witness = self.analyze("--rank", "0.5", pattern)
+        # Over its first run: 80 rounds of 3 frames, then the 60 frames to the restart.
+        low, low_data, low_witness = self.analyze("--frames", "300", "--rank", "0.5", pattern)
         self.assertEqual(low.returncode, 0, low.stdout + low.stderr)
         self.assertEqual(low_data["method"], "exact")
         self.assertTrue(low_data["proven"])
         self.assertIsNone(low_data["aimedFrame"])
-        # The run ends where the barrage restarts: 80 rounds of 3 frames, then 60 frames.
         self.assertEqual(low_data["frames"], 80 * 3 + 60)
         self.assertEqual(self.replay_hits(low_witness, low_data["frames"], "--rank", "0.5", pattern), 0)
-        high, high_data, high_witness = self.analyze("--rank", "1.0", pattern)
+        high, high_data, high_witness = self.analyze("--frames", "300", "--rank", "1.0", pattern)
         self.assertEqual(high.returncode, 0, high.stdout + high.stderr)
         self.assertEqual(high_data["method"], "search")
         self.assertEqual(high_data["aimedFrame"], 2, "the first carrier fires in its second frame")
@@ -201,7 +201,8 @@ class AnalyzeCli(unittest.TestCase):
         result, data, _ = self.analyze("--report", png, pattern)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertEqual(data["pattern"], pattern)
-        self.assertTrue(result.stdout.startswith(pattern + ": undodgeable"), result.stdout)
+        self.assertTrue(result.stdout.startswith(pattern + ": frames 1\u2013%d (" % data["frames"]), result.stdout)
+        self.assertIn(" s): undodgeable", result.stdout)
         with open(png, "rb") as f:
             head = f.read(24)
         self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")

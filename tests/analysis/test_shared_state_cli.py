@@ -166,11 +166,22 @@ class SharedStateCli(unittest.TestCase):
     def test_a_run_that_a_moved_restart_starts_proves_nothing(self):
         self.check(restart_barrage("($rand-0.6)*4000"), restart_barrage("375"), WAY_TWO, 1200, "--frames", "1200")
 
-    def test_the_default_span_is_the_frames_every_way_shares(self):
-        data, near = self.check(span_barrage("($rand-0.6)*4000"), span_barrage("370"), WAY_CORNER, 460)
-        self.assertEqual(data["frames"], 460)
-        self.assertEqual(near["closedFrame"], 674)
-
+    def test_the_default_span_runs_on_past_the_first_run_every_way_shares(self):
+        # The first run every way shares ends in frame 460 (WAY_CORNER restarts in 461), under a
+        # minute, so the default span is frames 1 to 3,600 on through the restarts. The ring that
+        # every way's first run fires in frame 1, before anything depends on the player, is fixed
+        # on every way and closes the field in frame 674: proven undodgeable over the minute,
+        # while over the 460 frames the way passes with 0 hits and nothing is proven.
+        pattern = self.write("barrage.xml", span_barrage("($rand-0.6)*4000"))
+        keys = self.write("way.keys", WAY_CORNER)
+        self.assertEqual(self.hits(pattern, keys, 460, 2), 0)
+        self.assertGreater(self.hits(pattern, keys, 700, 2), 0)
+        result, data = self.analyze(pattern, "--frames", "460")
+        self.assertNotEqual(data["verdict"], "undodgeable", result.stdout)
+        result, data = self.analyze(pattern)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertEqual((data["frames"], data["closedFrame"], data["closedByFixed"]), (674, 674, True))
+        self.assertIn(": frames 1\u2013674 (11.2 s): undodgeable", result.stdout)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -65,7 +65,7 @@ def border_is_white(shot, share=0.8):
     return all(white_share(line) >= share for line in border_lines(shot).values())
 
 
-def wait_screenshot(program, accept, message):
+def wait_screenshot(program, accept, message, timeout=WAIT):
     """Waits for a screenshot that `accept` takes and returns it."""
 
     def look():
@@ -74,7 +74,7 @@ def wait_screenshot(program, accept, message):
         shot = program.screenshot()
         return shot if accept(shot) else None
 
-    return wait_for(look, message=message, interval=0.1)
+    return wait_for(look, timeout, message=message, interval=0.1)
 
 
 def wait_presenting(program):

@@ -46,7 +46,14 @@ RANK_X, RANK_Y = 80 + 5 * 8, 20
 # The replay's words, for reading its status back.
 REPLAY_CHARACTERS = "0123456789./,abdefghklmnoprstwy"
 MARK = 0xFF33FF  # T's box and cross, the report picture's magenta
-WAY_FRAMES = (60, 150, 250, 350, 430)  # the way's frames looked at, all before the barrage ends (468)
+# The way's frames looked at, all in the barrage's first run (468 frames); the way itself lasts
+# the minute analysed.
+WAY_FRAMES = (60, 150, 250, 350, 430)
+
+
+def way_seconds(answer):
+    """Time enough for a way of the answer's frames to play out at 60 a second."""
+    return WAIT + answer["frames"] / 60
 
 
 def child_processes(pid):
@@ -160,8 +167,10 @@ class AnalysisBesidePlay(unittest.TestCase):
         self.assertEqual((answer["verdict"], answer["method"]), ("dodgeable", "exact"), answer)
         self.assertEqual((clearance["hitbox"], clearance["proven"]), (clearance["atMost"], True), clearance)
         self.assertEqual((hold["frames"], hold["atMost"], hold["proven"]), (60, None, True), hold)
-        text = b"dodgeable \x81\x45 clearance %.1f px \x81\x45 hold \x81\x86 %d" % (clearance["hitbox"],
-                                                                                   hold["frames"])
+        # Headed by the seconds analysed: 3600 frames at 60 a second are "60 s".
+        seconds = ("%.1f" % (answer["frames"] / 60)).removesuffix(".0")
+        text = b"%s s: dodgeable \x81\x45 clearance %.1f px \x81\x45 hold \x81\x86 %d frames" % (
+            seconds.encode(), clearance["hitbox"], hold["frames"])
         rows = subprocess.run([os.environ["PATTERNBED_TEXT_CELLS"], text], env=session.env, capture_output=True,
                               check=True, timeout=60).stdout.decode().splitlines()
         return [row.ljust(LINE_CELLS * 8, ".") for row in rows]
@@ -217,7 +226,7 @@ class AnalysisBesidePlay(unittest.TestCase):
                 # only says so: R starts it again, inside them.
                 ended = f"way ended at frame {answer['frames']}"
                 checks.wait_screenshot(program, lambda s: self.replay_reader.read(s, REPLAY_X, REPLAY_Y, len(ended)) ==
-                                       ended, "the way's end")
+                                       ended, "the way's end", timeout=way_seconds(answer))
                 program.press("r")
                 program.press("t")
                 shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) ==
@@ -233,7 +242,10 @@ class AnalysisBesidePlay(unittest.TestCase):
                 cross = [(x + d, y) for d in range(-6, 7)] + [(x, y + d) for d in range(-6, 7)]
                 self.assertEqual([p for p in cross if shot.pixel(*p) != MARK], [],
                                  f"the cross marks where the set closes, ({x}, {y})")
-                marks = frozenset(i for i, value in enumerate(shot.pixels) if value == MARK)
+                # The capture's key log has ended by this frame (past the first run, where the
+                # tightest moment of the minute lies) and its status row says so; the window left
+                # the replay at T.
+                marks = frozenset(i for i, value in enumerate(shot.pixels) if value == MARK) | REPLAY_ROW
                 differences = field_differences(shot.pixels, self.capture(session, workdir, frame, "clearance.txt"),
                                                 marks)
                 self.assertEqual(differences[:10], [], f"frame {frame} on the way at the clearance radius: "
@@ -263,7 +275,7 @@ class AnalysisBesidePlay(unittest.TestCase):
             program.key_down(key)
         try:
             shot = checks.wait_screenshot(program, lambda s: self.reader.read(s, PAUSED_X, PAUSED_Y, 6) == "PAUSED",
-                                          f"Space to pause once the {name} ends")
+                                          f"Space to pause once the {name} ends", timeout=WAIT + length / 60)
         finally:
             for key in ("space", "r", "a"):
                 program.key_up(key)

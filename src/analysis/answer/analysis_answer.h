@@ -101,6 +101,12 @@ bool AnswerProven(const AnalysisAnswer& answer);
 // The verdict in words, e.g. "dodgeable (proven: the exact method)".
 std::string VerdictText(const AnalysisAnswer& answer);
 
+// The frames an answer covers, frames 1 to `frames`, as the summary line and the report's
+// title head it: "frames 1–3,600 (60.0 s)" (UTF-8, 60 frames a second).
+std::string SpanText(std::int64_t frames);
+// The same in seconds alone for the window's line: "60 s", "5.4 s".
+std::string ShortSpanText(std::int64_t frames);
+
 // The measures in words for the summary line, e.g. "clearance 3.5 px (proven)",
 // "clearance 9.5 to 16.25 px" and "longest hold at most 25 frames".
 std::string ClearanceText(const ClearanceAnswer& clearance);
@@ -122,6 +128,7 @@ std::string JsonNumber(double value);
 std::string AnalysisJson(const AnalysisAnswer& answer, const std::string& pattern, std::uint32_t seed, double rank,
                          double speedScale, const ContactRadii& radii);
 
-// The answer in a few words for the window's line, code page 932, e.g. "dodgeable ・
-// clearance 16.6 px ・ hold ≧ 60", "undodgeable at frame 337", "no way found".
+// The answer in a few words for the window's line, code page 932, headed by the seconds it
+// covers, e.g. "60 s: dodgeable ・ clearance 16.6 px ・ hold ≧ 60 frames", "60 s: undodgeable
+// at frame 337", "60 s: no way found".
 std::string ShortAnswerText(const AnalysisAnswer& answer);

@@ -76,6 +76,33 @@ std::string VerdictText(const AnalysisAnswer& answer) {
 
 namespace {
 
+// A count with a comma between each three digits, as the summary line writes frames.
+std::string Grouped(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0 && digits[static_cast<std::size_t>(at) - 1] != '-'; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+}  // namespace
+
+std::string SpanText(std::int64_t frames) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / 60.0);
+  return "frames 1\u2013" + Grouped(frames) + " (" + seconds + " s)";
+}
+
+std::string ShortSpanText(std::int64_t frames) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(frames) / 60.0);
+  std::string written = seconds;
+  // Whole seconds without their ".0", as the line writes pixels.
+  if (written.size() > 2 && written.compare(written.size() - 2, 2, ".0") == 0) written.resize(written.size() - 2);
+  return written + " s";
+}
+
+namespace {
+
 // A radius in steps of 1/16 px, written in full (3.5, 2.0625).
 std::string Pixels(double value) {
   char text[32];

@@ -1,4 +1,5 @@
-// The answer shortened for the window: the verdict, then each measure known, to 0.1 px.
+// The answer shortened for the window: the seconds it covers, the verdict, then each measure
+// known, to 0.1 px.
 #include <cstdio>
 #include <string>
 
@@ -35,23 +36,26 @@ std::string ShortClearance(const ClearanceAnswer& c) {
   return "";
 }
 
+std::string FramesOf(int frames) { return std::to_string(frames) + (frames == 1 ? " frame" : " frames"); }
+
 std::string ShortHold(const HoldAnswer& h) {
   if (!h.measured) return "";
   if (HoldExact(h)) {
     if (h.frames <= 0) return "hold none";
-    return "hold " + std::string(h.frames >= HoldTop ? AtLeast : "") + std::to_string(h.frames);
+    return "hold " + std::string(h.frames >= HoldTop ? AtLeast : "") + FramesOf(h.frames);
   }
   const int upper = HoldUpper(h);
-  if (h.frames > 0 && upper >= 0) return "hold " + std::to_string(h.frames) + "-" + std::to_string(upper);
-  if (upper >= 0) return "hold " + std::string(AtMost) + std::to_string(upper);
-  if (h.frames > 0) return "hold " + std::string(AtLeast) + std::to_string(h.frames);
+  if (h.frames > 0 && upper >= 0) return "hold " + std::to_string(h.frames) + "-" + FramesOf(upper);
+  if (upper >= 0) return "hold " + std::string(AtMost) + FramesOf(upper);
+  if (h.frames > 0) return "hold " + std::string(AtLeast) + FramesOf(h.frames);
   return "";
 }
 }  // namespace
 
 std::string ShortAnswerText(const AnalysisAnswer& answer) {
-  if (answer.verdict == Verdict::Undodgeable) return "undodgeable at frame " + std::to_string(answer.closedFrame);
-  std::string text = answer.verdict == Verdict::Dodgeable ? "dodgeable" : "no way found";
+  const std::string span = ShortSpanText(answer.frames) + ": ";
+  if (answer.verdict == Verdict::Undodgeable) return span + "undodgeable at frame " + std::to_string(answer.closedFrame);
+  std::string text = span + (answer.verdict == Verdict::Dodgeable ? "dodgeable" : "no way found");
   for (const std::string& part : {ShortClearance(answer.clearance), ShortHold(answer.hold)})
     if (!part.empty()) text += Separator + part;
   return text;

@@ -96,11 +96,13 @@ std::vector<BesidePoint> PathOf(const std::vector<PlayerInput>& inputs) {
 
 }  // namespace
 
-bool AnalyzeBesidePlay(const ProgramOptions& options, const BesideChannel& channel, BesideAnswer& out,
+bool AnalyzeBesidePlay(const ProgramOptions& asked, const BesideChannel& channel, BesideAnswer& out,
                        std::string& error) {
   // The child analyses as a fresh command line would: no key log of the window's replays.
   Session = KeySession{};
-  if (!options.patternPath.empty() && !CheckPatternFile(options.patternPath, error)) return false;
+  if (!asked.patternPath.empty() && !CheckPatternFile(asked.patternPath, error)) return false;
+  // The safe sets cover the span the answer does.
+  const ProgramOptions options = WithAnalysisSpan(asked);
   ProgressLine progress;
   progress.report = SendFrame;
   progress.reportContext = const_cast<BesideChannel*>(&channel);

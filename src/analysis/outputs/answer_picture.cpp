@@ -43,7 +43,7 @@ ReportPicture AnswerPicture(const AnalysisAnswer& answer, const std::string& sub
     }
     picture.tightLabel = label;
   }
-  picture.title = VerdictText(answer);
+  picture.title = SpanText(answer.frames) + ": " + VerdictText(answer);
   // The bullets that do not aim name the frame in the verdict's own words.
   if (answer.verdict == Verdict::Undodgeable && !ClosedByFixed(answer))
     picture.title += ", closed from frame " + std::to_string(answer.closedFrame);

@@ -404,7 +404,29 @@ std::int64_t AnalysisFrames(const ProgramOptions& options) {
   return options.patternPath.empty() ? DefaultSpiralAnalysisFrames : MaxAnalysisFrames;
 }
 
-AnalysisAnswer AnalyzePattern(const ProgramOptions& options, const AnalysisRequest& request) {
+ProgramOptions WithAnalysisSpan(const ProgramOptions& given) {
+  ProgramOptions options = given;
+  if (options.lastFrame != 0) return options;
+  if (options.patternPath.empty()) {
+    options.lastFrame = DefaultSpiralAnalysisFrames;
+    return options;
+  }
+  // The feed ends before the first run's restart, or where the first way could restart when
+  // the restart's frame may differ with the player.
+  PatternFeed feed;
+  StartPatternFeed(feed, options, false);
+  const BulletFeed run = PatternBulletFeed(feed);
+  std::vector<BulletPoint> bullets;
+  while (feed.frame < MinimumAnalysisFrames && run.next(run.context, bullets) == FeedFrame) bullets.clear();
+  // A shorter first run is played on for the minute: past a restart that may differ, the
+  // bullets are dependent, as with --frames.
+  if (feed.frame < MinimumAnalysisFrames) options.lastFrame = MinimumAnalysisFrames;
+  StopPatternFeed(feed);
+  return options;
+}
+
+AnalysisAnswer AnalyzePattern(const ProgramOptions& given, const AnalysisRequest& request) {
+  const ProgramOptions options = WithAnalysisSpan(given);
   // --budget is the whole search's time: the verdict's and the measures' searches share it.
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(

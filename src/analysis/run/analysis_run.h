@@ -9,9 +9,10 @@
 #include "progress/progress_line.h"
 #include "options/options.h"
 
-// Frames analysed when --frames is not given: the spirals', and the most of a barrage's
-// first run (which ends where it restarts).
+// Frames analysed when --frames is not given: the spirals', and the least of a barrage's
+// (the longer of its first run and a minute, at most MaxAnalysisFrames).
 constexpr std::int64_t DefaultSpiralAnalysisFrames = 3600;
+constexpr std::int64_t MinimumAnalysisFrames = 3600;
 constexpr double DefaultBudgetSeconds = 60.0;
 
 struct AnalysisRequest {
@@ -22,8 +23,14 @@ struct AnalysisRequest {
   bool wayAtHold = false;               // a way through that keeps every input the hold long
 };
 
-// The frames the options ask about.
+// The frames the options ask about (the most, for a barrage whose first run is the span).
 std::int64_t AnalysisFrames(const ProgramOptions& options);
+
+// The options with the span the analysis covers when --frames is not given: the spirals'
+// 3,600 frames; a barrage whose first run (up to the restart every way shares) is shorter than
+// a minute, a minute on through its restarts as --frames plays them; otherwise unchanged (its
+// first run, at most MaxAnalysisFrames). Runs the barrage standing, at most a minute, to see.
+ProgramOptions WithAnalysisSpan(const ProgramOptions& options);
 
 // Analyses the pattern the options name (the spirals when none); the pattern file must
 // already have been checked to load. Sets every field of the answer but `seconds`.

@@ -59,7 +59,7 @@ const char* VerdictWord(Verdict verdict) {
 }  // namespace
 
 std::vector<std::string> TableHeadings(const std::string& first) {
-  return {first, "verdict", "method", "clearance", "hold", "tightest frame", "seconds"};
+  return {first, "verdict", "frames", "method", "clearance (px)", "hold (frames)", "tightest frame", "seconds"};
 }
 
 std::vector<std::size_t> TableWidths(std::size_t first, std::int64_t lastFrame) {
@@ -72,8 +72,8 @@ std::vector<std::size_t> TableWidths(std::size_t first, std::int64_t lastFrame) 
   const std::size_t clearance = std::max(figure + 4 + figure, CellWidth("at least ") + figure);  // "L to U"
   const std::size_t hold = std::max(frames + 4 + frames, CellWidth("at least ") + frames);
   const std::vector<std::string> headings = TableHeadings("");
-  const std::size_t cells[] = {CellWidth("undodgeable"), CellWidth("search"), clearance, hold,
-                               std::to_string(std::max<std::int64_t>(lastFrame, 1)).size()};
+  const std::size_t last = std::to_string(std::max<std::int64_t>(lastFrame, 1)).size();
+  const std::size_t cells[] = {CellWidth("undodgeable"), last, CellWidth("search"), clearance, hold, last};
   std::vector<std::size_t> widths{first};
   for (std::size_t i = 0; i < std::size(cells); ++i) widths.push_back(std::max(cells[i], CellWidth(headings[i + 1])));
   return widths;
@@ -89,6 +89,7 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", answer.seconds);
   return {VerdictWord(answer.verdict),
+          std::to_string(answer.frames),
           MethodName(answer),
           ClearanceCell(answer.clearance),
           HoldCell(answer.hold),
@@ -97,8 +98,8 @@ std::vector<std::string> AnswerCells(const AnalysisAnswer& answer) {
 }
 
 std::vector<std::string> CsvHeadings(const std::string& first) {
-  return {first,          "verdict", "method",        "clearance",    "clearance_at_least", "clearance_at_most",
-          "hold",         "hold_at_least", "hold_at_most", "tightest frame",     "seconds"};
+  return {first,  "verdict",       "frames",        "method",         "clearance", "clearance_at_least",
+          "clearance_at_most", "hold", "hold_at_least", "hold_at_most", "tightest frame", "seconds"};
 }
 
 std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
@@ -113,10 +114,10 @@ std::vector<std::string> AnswerCsvCells(const AnalysisAnswer& answer) {
   const double clearanceAtMost = c.measured ? ClearanceUpper(c) : -1.0;
   const int holdAtLeast = h.measured && (h.frames > 0 || HoldExact(h)) ? h.frames : -1;
   const int holdAtMost = h.measured ? HoldUpper(h) : -1;
-  // Each after its measure's cell: clearance is the third cell, hold the fourth.
-  cells.insert(cells.begin() + 4, {holdAtLeast >= 0 ? std::to_string(holdAtLeast) : "",
+  // Each after its measure's cell: clearance is the fourth cell, hold the fifth.
+  cells.insert(cells.begin() + 5, {holdAtLeast >= 0 ? std::to_string(holdAtLeast) : "",
                                    holdAtMost >= 0 ? std::to_string(holdAtMost) : ""});
-  cells.insert(cells.begin() + 3, {clearanceAtLeast >= 0 ? Figure(clearanceAtLeast) : "",
+  cells.insert(cells.begin() + 4, {clearanceAtLeast >= 0 ? Figure(clearanceAtLeast) : "",
                                    clearanceAtMost >= 0 ? Figure(clearanceAtMost) : ""});
   return cells;
 }

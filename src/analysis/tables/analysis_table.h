@@ -8,8 +8,8 @@
 
 #include "analysis/answer/analysis_answer.h"
 
-// The cells after the first column: verdict, method, clearance, hold, tightest frame,
-// seconds. "—" stands for a figure not measured.
+// The cells after the first column: verdict, frames (the span, frames 1 to it), method,
+// clearance, hold, tightest frame, seconds. "—" stands for a figure not measured.
 std::vector<std::string> AnswerCells(const AnalysisAnswer& answer);
 // A table's headings and its columns' widths on a terminal: the first column's, then
 // those of AnswerCells (the last, seconds, unpadded), each the widest of its heading and
