@@ -410,6 +410,8 @@ int RunBarrageProgram(const ProgramOptions& options) {
   Beside.waits = capture;
   Beside.overlay = options.overlay;
   Beside.atClearance = options.overlayClearance;
+  // A capture's --frames is the frame it writes; a window's is the analysis's span.
+  Beside.span = capture ? 0 : options.lastFrame;
   if (PumpMessages() == 0 && PlayUpTo(PlayFrame, options.fromFrame)) {
     while (RunBarrageFrame()) {
     }

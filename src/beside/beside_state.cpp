@@ -108,6 +108,7 @@ void AskBesideAnalysis(const ProgramOptions& options, bool again, bool now) {
   if (!again && Beside.phase != BesidePhase::Off && SameAnalysisSettings(options, Beside.asked)) return;
   EndBesideChild(Beside.child);
   Beside.asked = options;
+  if (Beside.asked.lastFrame == 0) Beside.asked.lastFrame = Beside.span;
   Beside.answer = BesideAnswer{};
   Beside.failure.clear();
   Beside.phase = BesidePhase::Settling;

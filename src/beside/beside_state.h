@@ -39,6 +39,7 @@ struct BesideAnalysis {
   std::int64_t shownFrame = 0;  // the frame the overlay was last asked to draw, shown or not
   int pastNote = 0;           // loop frames left of T's word that the frame shown lies past the analysis
   bool waits = false;         // a capture: each run asked is waited for, so that its frames never vary
+  std::int64_t span = 0;      // a window's --frames: the frames every run covers; 0 for the default
 };
 
 extern BesideAnalysis Beside;

@@ -45,6 +45,8 @@ const char* const UsageText =
     "  --frames N            with --analyze: frames 1 to N, up to 36000 (default: the longer\n"
     "                        of a barrage's first run and 3600 (a minute), at most 36000;\n"
     "                        3600 for the spirals)\n"
+    "  --frames N            in a barrage window (or the spirals with --player): the analysis\n"
+    "                        beside play covers frames 1 to N, up to 36000 (default as above)\n"
     "  --budget SECONDS      with --analyze: the whole search time when bullets aim at the\n"
     "                        player, the verdict's and the measures' (default 60)\n"
     "  --witness FILE        with --analyze: write the way through as a key log for --keys\n"
@@ -323,7 +325,15 @@ struct Parser {
       return Fail("--witness-at needs --analyze");
     }
     if (capture && o.lastFrame == 0) return Fail("--capture needs --frames N or --frames A:B");
-    if (!capture && o.lastFrame != 0) return Fail("--frames needs --capture");
+    // In a window --frames N is the span of the analysis beside play, as with --analyze.
+    if (!capture && o.lastFrame != 0) {
+      if (!played || o.noAnalysis) {
+        return Fail("--frames needs --capture, --analyze, or a window with the analysis beside play");
+      }
+      if (o.animation || o.lastFrame > MaxAnalysisFrames) {
+        return Fail("--frames in a window is the analysis's span: --frames N, 1 to 36000");
+      }
+    }
     if (capture && !o.recordPath.empty()) {
       return Fail("--record writes what is played in the window; a capture replays --keys");
     }

@@ -96,6 +96,8 @@ SpiralSetup SpiralSetupFrom(const ProgramOptions& options) {
   setup.analysis = !options.noAnalysis;
   setup.overlay = options.overlay;
   setup.overlayClearance = options.overlayClearance;
+  // A capture's --frames is the frame it writes; a window's is the analysis's span.
+  setup.analysisSpan = setup.presenting ? options.lastFrame : 0;
   return setup;
 }
 
@@ -114,6 +116,7 @@ int RunProgram(const SpiralSetup& setup) {
   Beside.waits = !setup.presenting;
   Beside.overlay = setup.overlay;
   Beside.atClearance = setup.overlayClearance;
+  Beside.span = setup.analysisSpan;
   if (PumpMessages() == 0 && (!PlayerOn || PlayUpTo(PlaySpiralFrame, setup.fromFrame))) {
     while (RunFrame()) {
     }

@@ -28,6 +28,7 @@ struct SpiralSetup {
   bool analysis = true;            // with the player: the analysis beside play (--no-analysis: off)
   bool overlay = false;            // --overlay: a capture draws the safe region
   bool overlayClearance = false;   // at the clearance radius (--overlay clearance)
+  std::int64_t analysisSpan = 0;   // a window's --frames: the analysis beside play's span; 0 for the default
 };
 
 // The spirals' setup that the options ask for.

@@ -176,6 +176,14 @@ TEST(Options, AcceptedFormsSetWhatTheySay) {
   EXPECT_EQ(Parse({"--analyze", "a.xml"}).options.jobs, 0);  // 0: one per core
   EXPECT_EQ(Parse({"--analyze", "--jobs", "256", "a.xml"}).options.jobs, 256);
 
+  // In a window --frames N is the span of the analysis beside play: 36000 is its last allowed.
+  p = Parse({"--frames", "600", "a.xml"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.lastFrame, 600);
+  p = Parse({"--player", "--frames", "36000"});
+  ASSERT_EQ(p.verdict, OptionsVerdict::Run) << p.error;
+  EXPECT_EQ(p.options.lastFrame, 36000);
+
   EXPECT_EQ(Parse({"--speed", "3", "-h"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--help"}).verdict, OptionsVerdict::Help);
   EXPECT_EQ(Parse({"--version"}).verdict, OptionsVerdict::Version);
@@ -211,7 +219,10 @@ TEST(Options, RefusedFormsNameTheirFault) {
       {{"a.xml", "--seed", "4294967296"}, "'4294967296' for --seed"},
       {{"a.xml", "--seed", "-1"}, "'-1' for --seed"},
       {{"--capture", "o.png"}, "needs --frames"},
-      {{"--frames", "3"}, "--frames needs --capture"},
+      {{"--frames", "3"}, "--frames needs --capture, --analyze, or a window with the analysis"},
+      {{"--frames", "3", "--no-analysis", "a.xml"}, "--frames needs --capture"},
+      {{"--frames", "1:10", "a.xml"}, "--frames in a window is the analysis's span: --frames N, 1 to 36000"},
+      {{"--frames", "36001", "--player"}, "--frames in a window is the analysis's span"},
       {{"--capture", "o.png", "--frames", "3", "--record", "r.txt"}, "--record writes what is played in the window"},
       {{"--record"}, "'--record' needs a value"},
       {{"--record="}, "--record needs a file name"},

@@ -47,13 +47,21 @@ RANK_X, RANK_Y = 80 + 5 * 8, 20
 REPLAY_CHARACTERS = "0123456789./,abdefghklmnoprstwy"
 MARK = 0xFF33FF  # T's box and cross, the report picture's magenta
 # The way's frames looked at, all in the barrage's first run (468 frames); the way itself lasts
-# the minute analysed.
+# the frames analysed.
 WAY_FRAMES = (60, 150, 250, 350, 430)
+# The span the window and the command line are given where the test is about the keys at a
+# replay's end or the child's end, not the span: 15 s, past the first run and its restart.
+SPAN = ("--frames", "900")
 
 
 def way_seconds(answer):
     """Time enough for a way of the answer's frames to play out at 60 a second."""
     return WAIT + answer["frames"] / 60
+
+
+def answer_frames(workdir):
+    with open(os.path.join(workdir, "answer.json")) as f:
+        return json.load(f)["frames"]
 
 
 def child_processes(pid):
@@ -191,12 +199,14 @@ class AnalysisBesidePlay(unittest.TestCase):
         with Session() as session:
             self.reader = TextReader(session, "0123456789.-FPSAUED")
             self.replay_reader = TextReader(session, REPLAY_CHARACTERS)
+            # At the default span, as the captures compared with the window analyse for their overlay.
             program, _ = self.launch(session, "rockets.xml")
             workdir = program.workdir
             self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness", "way.txt",
                               "--json", "answer.json")
             self.command_line(session, workdir, "--analyze", "rockets.xml", "--witness-at", "clearance",
                               "--witness", "clearance.txt")
+            self.assertEqual(answer_frames(workdir), 3600)
             with open(os.path.join(workdir, "answer.json")) as f:
                 answer = json.load(f)
             self.wait_answer(program, self.expected_line(session, answer))
@@ -294,10 +304,10 @@ class AnalysisBesidePlay(unittest.TestCase):
             self.reader = TextReader(session, "0123456789.-FPSAUED")
             self.replay_reader = TextReader(session, REPLAY_CHARACTERS)
             with self.subTest("W"):
-                program, _ = self.launch(session, "rockets.xml")
+                program, _ = self.launch(session, "rockets.xml", args=SPAN)
                 self.start_ring = checks.wait_screenshot(program, ring_box, "the player's ring")
                 self.start_ring = ring_box(self.start_ring)
-                self.command_line(session, program.workdir, "--analyze", "rockets.xml", "--json", "answer.json")
+                self.command_line(session, program.workdir, "--analyze", *SPAN, "rockets.xml", "--json", "answer.json")
                 with open(os.path.join(program.workdir, "answer.json")) as f:
                     answer = json.load(f)
                 self.wait_answer(program, self.expected_line(session, answer))
@@ -308,7 +318,7 @@ class AnalysisBesidePlay(unittest.TestCase):
                 # Left for two seconds, then every key up at frame 120, the log's last line.
                 with open(os.path.join(session.root, "analysis", "left.txt"), "w") as f:
                     f.write("1 left down\n120 left up\n")
-                program, _ = self.launch(session, "rockets.xml", args=("--keys", "left.txt"))
+                program, _ = self.launch(session, "rockets.xml", args=(*SPAN, "--keys", "left.txt"))
                 self.wait_end_with_keys_held(program, "keys", 120)
                 self.assertEqual(end_with_escape(program), 0, program.log())
 
@@ -317,9 +327,9 @@ class AnalysisBesidePlay(unittest.TestCase):
         with Session() as session:
             for phase, name, text in (("answered", "rockets.xml", None), ("running", "aimed.xml", AIMED)):
                 with self.subTest(phase):
-                    program, watch = self.launch(session, name, text, watch=True)
+                    program, watch = self.launch(session, name, text, watch=True, args=SPAN)
                     if phase == "answered":
-                        self.command_line(session, program.workdir, "--analyze", name, "--json", "answer.json")
+                        self.command_line(session, program.workdir, "--analyze", *SPAN, name, "--json", "answer.json")
                         with open(os.path.join(program.workdir, "answer.json")) as f:
                             self.wait_answer(program, self.expected_line(session, json.load(f)))
                         # The answer is read once the child has ended, so it has been reaped by now.
