@@ -17,6 +17,22 @@
 #include "bulletml/barrage_fixture.h"
 #include "display/frame_rate.h"
 
+// Whether this test program is built with the sanitizers, some thirty times slower (the
+// programs with timed searches are told so by the build): tests whose answers need a timed
+// search through a real barrage are left to the release build.
+#ifdef PATTERNBED_SANITIZED
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
+// A second top action, "top2", fires one shot a frame from the emitter (320, 140) aimed
+// straight away from the player, who is always below it: each flies up at 3 px a frame and
+// leaves at once, never near the player, so the search answers. Being the other runner's, it
+// touches none of the first top action's sequence.
+inline constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
+<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
+
 class AnalysisTest : public BarrageTest {
  protected:
   // Options for the pattern at `path` over frames 1 .. frames, at the given radii.

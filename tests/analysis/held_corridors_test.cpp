@@ -14,17 +14,6 @@
 
 namespace {
 
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// One shot a frame from the emitter (320, 140), aimed straight away from the player, who is
-// always below it: each flies up at 3 px a frame and never comes near.
-constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
-<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
-
 // A corridor whose centre moves 4 px a frame: right for `first` frames, then left and right
 // `hold` frames each, `turns` times, then the other way for `last` frames.
 struct Sway {

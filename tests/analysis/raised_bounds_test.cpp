@@ -15,17 +15,6 @@
 
 namespace {
 
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// A second top action fires one shot a frame aimed straight away from the player: the emitter
-// is above the player, so it flies up and leaves at once, and the search answers.
-constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
-<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
-
 // A ring of `count` bullets 1 degree apart from `first` clockwise, at `speed` px a frame; the
 // degrees it leaves out make a gap round straight down, where the player stands.
 std::string Ring(int first, int count, const char* speed) {
