@@ -18,16 +18,7 @@ std::string Ring(int first, int count) {
          "</action></repeat></action>";
 }
 
-class FixedBoundsTest : public AnalysisTest {
- protected:
-  AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
-    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
-    options.budgetSeconds = 20.0;
-    std::string error;
-    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
-    return AnalyzePattern(options, AnalysisRequest{});
-  }
-};
+class FixedBoundsTest : public AnalysisTest {};
 
 TEST_F(FixedBoundsTest, AFullRingClosesTheFieldAlthoughAShotAimsAway) {
   // 360 bullets 1 degree apart: at the box's farthest corners, 342 px from the emitter, they
