@@ -44,32 +44,19 @@ std::string OneDecimal(double pixels) {
   return text;
 }
 
-class BesideOverlayTest : public AnalysisTest {
+class BesideOverlayTest : public HeldKeys<AnalysisTest> {
  protected:
-  std::map<int, std::vector<int>> held;
-  int read = 0;
   void TearDown() override {
     StopBesideAnalysis();
     Beside = BesideAnalysis{};
-    AnalysisTest::TearDown();
+    HeldKeys::TearDown();
   }
   // The window's start-up with the analysis beside it, its keys those `held` names.
   void StartWindow(const std::string& path) {
-    Headless.keyScript = [this](int n, std::uint8_t* keys) {
-      const auto found = held.find(n + 1);
-      if (found != held.end())
-        for (const int key : found->second) keys[key] = 1;
-    };
+    ReadHeldKeys();
     Beside.work = AnalyzeFirstRunBesidePlay;
     Start(path);
     Beside.waits = true;  // each answer in before the frame that asked goes on
-  }
-  void Hold(std::vector<int> keys, int frames) {
-    for (int i = 0; i < frames; ++i) held[read + 1 + i] = keys;
-    for (int i = 0; i < frames; ++i) {
-      ++read;
-      Frame();
-    }
   }
   static ProgramOptions CommandLineOptions(const std::string& path) {
     ProgramOptions options;
