@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,48 @@
 #include "barrage/barrage_state.h"
 #include "bulletml/barrage_fixture.h"
 #include "display/frame_rate.h"
+#include "player/player.h"
+
+// Whether this test program is built with the sanitizers, some thirty times slower (the
+// programs with timed searches are told so by the build): tests whose answers need a timed
+// search through a real barrage are left to the release build.
+#ifdef PATTERNBED_SANITIZED
+inline constexpr bool Sanitized = true;
+#else
+inline constexpr bool Sanitized = false;
+#endif
+
+// A second top action, "top2", fires one shot a frame from the emitter (320, 140) aimed
+// straight away from the player, who is always below it: each flies up at 3 px a frame and
+// leaves at once, never near the player, so the search answers. Being the other runner's, it
+// touches none of the first top action's sequence.
+inline constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
+<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
+
+// A fire element, from the emitter, of the bullet labelled `label` at the speed that carries
+// it to the place (dx, dy) px from the emitter in its first move: the absolute direction in
+// degrees clockwise from up, and the distance.
+inline std::string FireToPlace(double dx, double dy, const char* label) {
+  const double direction = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+  char fire[256];
+  std::snprintf(fire, sizeof fire,
+                "<fire><direction type=\"absolute\">%.9f</direction><speed>%.9f</speed><bulletRef label=\"%s\"/></fire>",
+                direction < 0 ? direction + 360.0 : direction, std::hypot(dx, dy), label);
+  return fire;
+}
+
+// The lengths of the runs of one move in a way, in order (Shift alone stands still).
+inline std::vector<int> Runs(const std::vector<PlayerInput>& inputs) {
+  std::vector<int> runs;
+  for (std::size_t t = 0; t < inputs.size(); ++t) {
+    if (t > 0 && StepFor(inputs[t]).dx == StepFor(inputs[t - 1]).dx && StepFor(inputs[t]).dy == StepFor(inputs[t - 1]).dy) {
+      runs.back() += 1;
+    } else {
+      runs.push_back(1);
+    }
+  }
+  return runs;
+}
 
 class AnalysisTest : public BarrageTest {
  protected:
@@ -27,6 +72,17 @@ class AnalysisTest : public BarrageTest {
     options.hitbox = hitbox;
     options.bulletRadius = bullet;
     return options;
+  }
+
+  // The answer at a hitbox of 2 px and bullets of 4 px over frames 1 .. frames, the search given
+  // 20 s, more than it needs, so that a loaded machine does not cut it short; fails the test
+  // when the pattern does not load.
+  static AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
+    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
+    options.budgetSeconds = 20.0;
+    std::string error;
+    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
+    return AnalyzePattern(options, AnalysisRequest{});
   }
 
   // The analysis as the command line runs it, without files; fails the test when the

@@ -65,34 +65,19 @@ struct Moment {
 Moment Now() {
   Moment m{Barrage.playedFrames, Barrage.frame, Barrage.player.hits, Barrage.player.grazes, Barrage.player.x, Barrage.player.y,
            Barrage.paused, {}, SnapshotFrame()};
-  for (Task* t = ActiveList->next; t != ActiveList; t = t->next) {
-    if (t->update != UpdateBarrageBullet) continue;
-    m.bullets.push_back(BarrageBulletOf(t)->mover.x);
-    m.bullets.push_back(BarrageBulletOf(t)->mover.y);
-  }
-  for (int y = 20; y < 40; ++y)
-    for (int x = 417; x < ScreenWidth; ++x) m.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+  m.bullets = BulletPlaces();
+  BlankMeterLine(m.pixels);
   BlankReplayStatusRow(m.pixels);
   return m;
 }
 
-class BesideKeysTest : public AnalysisTest {
+class BesideKeysTest : public HeldKeys<AnalysisTest> {
  protected:
-  std::map<int, std::vector<int>> held;
-  int read = 0;
-  void SetUp() override {
-    AnalysisTest::SetUp();
-    Headless.keyScript = [this](int n, std::uint8_t* keys) {
-      const auto found = held.find(n + 1);
-      if (found != held.end())
-        for (const int key : found->second) keys[key] = 1;
-    };
-  }
   void TearDown() override {
     StopBesideAnalysis();
     Beside = BesideAnalysis{};
     Session = KeySession{};
-    AnalysisTest::TearDown();
+    HeldKeys::TearDown();
   }
   // The window's start-up with the analysis beside it; `waits` has each answer in before
   // the frame that asked goes on.
@@ -100,13 +85,6 @@ class BesideKeysTest : public AnalysisTest {
     Beside.work = AnalyzeFirstRunBesidePlay;
     Start(path);
     Beside.waits = waits;
-  }
-  void Hold(std::vector<int> keys, int frames) {
-    for (int i = 0; i < frames; ++i) held[read + 1 + i] = keys;
-    for (int i = 0; i < frames; ++i) {
-      ++read;
-      Frame();
-    }
   }
   // The answer the command line gives over the file at the window's settings.
   static AnalysisAnswer CommandLine(const std::string& path) {
@@ -227,15 +205,6 @@ int CountedBullets() {
   int n = 0;
   for (Task* t = ActiveList->next; t != ActiveList; t = t->next) n += t->update == UpdateBarrageBullet || t->update == ReleaseTask;
   return n;
-}
-
-// The status line's bullet count, "敵弾総数 N発" from x 417 on the first row.
-std::vector<ColorValue> CountCells() {
-  const std::vector<ColorValue> frame = SnapshotFrame();
-  std::vector<ColorValue> cells;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 417; x < ScreenWidth; ++x) cells.push_back(frame[static_cast<std::size_t>(y * ScreenWidth + x)]);
-  return cells;
 }
 
 // An answer made by hand, for the rockets barrage, whose tightest moment lies past its first
@@ -396,8 +365,7 @@ SpiralMoment PlaySpiralsWithAnalysis(const std::vector<std::vector<int>>& keys) 
   Headless.onPresent = [&](int) {
     last = SpiralMoment{Practice.frame, SpiralPlayer.x, SpiralPlayer.y, SpiralPlayer.hits, LeftAngle, RightAngle,
                         SnapshotFrame()};
-    for (int y = 20; y < 40; ++y)
-      for (int x = 417; x < ScreenWidth; ++x) last.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+    BlankMeterLine(last.pixels);
     BlankReplayStatusRow(last.pixels);
   };
   Beside.work = AnalyzeShortSpirals;

@@ -15,6 +15,7 @@
 #include "analysis/reach/safe_sets.h"
 #include "analysis/run/pattern_feed.h"
 #include "analysis_fixture.h"
+#include "beside_fixture.h"
 #include "barrage/barrage_controls.h"
 #include "beside/beside_state.h"
 #include "beside/safe_overlay.h"
@@ -37,75 +38,25 @@ const std::string AimedFan = Pattern(R"(<action label="top"><repeat><times>10</t
 <repeat><times>6</times><action><fire><direction type="sequence">10</direction><speed>3</speed><bullet/></fire></action></repeat>
 <wait>10</wait></action></repeat><wait>60</wait></action>)");
 
-struct SafeCollector {
-  std::vector<ReachSet>* sets;
-};
-void Collect(void* context, std::int64_t frame, const ReachSet& set) {
-  (*static_cast<SafeCollector*>(context)->sets)[static_cast<std::size_t>(frame - 1)] = set;
-}
-
-// The safe sets of the pattern at these options' radii, frame f at index f - 1, made here.
-std::vector<ReachSet> SafeSetsAt(const ProgramOptions& options, std::int64_t frames) {
-  std::vector<ReachSet> sets(static_cast<std::size_t>(frames));
-  PatternFeed feed;
-  StartPatternFeed(feed, options, false);
-  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
-  ExactSettings settings;
-  settings.radii = RadiiOf(options);
-  SafeCollector collector{&sets};
-  EXPECT_TRUE(MakeSafeSets(RecordedFeed(record), frames, settings, Collect, &collector));
-  StopPatternFeed(feed);
-  return sets;
-}
-
-// The positions of the box lit in `tint` on the frame against those in `set`, the player's
-// square left out: how many differ (the first few reported) and how many are lit.
-std::pair<int, int> CompareWithSet(const ReachSet& set, ColorValue tint, const std::string& what) {
-  const std::vector<ColorValue> pixels = SnapshotFrame();
-  int tinted = 0, mismatched = 0;
-  for (int y = PlayerMinY; y <= PlayerMaxY; ++y) {
-    for (int x = PlayerMinX; x <= PlayerMaxX; ++x) {
-      if (std::abs(x - Barrage.player.x) <= 16 && std::abs(y - Barrage.player.y) <= 16) continue;
-      const bool lit = pixels[static_cast<std::size_t>(y * ScreenWidth + x)] == tint;
-      tinted += lit ? 1 : 0;
-      if (lit != InReach(set, x, y) && ++mismatched <= 5) ADD_FAILURE() << what << " at " << x << ", " << y;
-    }
-  }
-  return {mismatched, tinted};
-}
-
 std::string OneDecimal(double pixels) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", pixels);
   return text;
 }
 
-class BesideOverlayTest : public AnalysisTest {
+class BesideOverlayTest : public HeldKeys<AnalysisTest> {
  protected:
-  std::map<int, std::vector<int>> held;
-  int read = 0;
   void TearDown() override {
     StopBesideAnalysis();
     Beside = BesideAnalysis{};
-    AnalysisTest::TearDown();
+    HeldKeys::TearDown();
   }
   // The window's start-up with the analysis beside it, its keys those `held` names.
   void StartWindow(const std::string& path) {
-    Headless.keyScript = [this](int n, std::uint8_t* keys) {
-      const auto found = held.find(n + 1);
-      if (found != held.end())
-        for (const int key : found->second) keys[key] = 1;
-    };
+    ReadHeldKeys();
     Beside.work = AnalyzeFirstRunBesidePlay;
     Start(path);
     Beside.waits = true;  // each answer in before the frame that asked goes on
-  }
-  void Hold(std::vector<int> keys, int frames) {
-    for (int i = 0; i < frames; ++i) held[read + 1 + i] = keys;
-    for (int i = 0; i < frames; ++i) {
-      ++read;
-      Frame();
-    }
   }
   static ProgramOptions CommandLineOptions(const std::string& path) {
     ProgramOptions options;

@@ -20,6 +20,7 @@
 #include "analysis/reach/safe_sets.h"
 #include "analysis/run/pattern_feed.h"
 #include "analysis_fixture.h"
+#include "beside_fixture.h"
 #include "beside/beside_state.h"
 #include "beside/safe_overlay.h"
 #include "core/frame_probe.h"
@@ -97,31 +98,10 @@ class BesideTest : public AnalysisTest {
   }
 };
 
-struct SafeCollector {
-  std::vector<ReachSet>* sets;
-};
-void Collect(void* context, std::int64_t frame, const ReachSet& set) {
-  (*static_cast<SafeCollector*>(context)->sets)[static_cast<std::size_t>(frame - 1)] = set;
-}
-
-// The safe sets of the fan at the default radii, frame f at index f - 1, made in the test.
-std::vector<ReachSet> FanSafeSets(const ProgramOptions& options, std::int64_t frames) {
-  std::vector<ReachSet> sets(static_cast<std::size_t>(frames));
-  PatternFeed feed;
-  StartPatternFeed(feed, options, false);
-  BulletRecord record = StartBulletRecord(PatternBulletFeed(feed));
-  ExactSettings settings;
-  settings.radii = RadiiOf(options);
-  SafeCollector collector{&sets};
-  EXPECT_TRUE(MakeSafeSets(RecordedFeed(record), frames, settings, Collect, &collector));
-  StopPatternFeed(feed);
-  return sets;
-}
-
 TEST_F(BesideTest, SafeSetsHoldExactlyThePositionsFromWhichTheExactMethodGetsThrough) {
   const std::string path = Write("fan.xml", Fan);
   ProgramOptions options = OptionsFor(path, 150, 6.0, 4.0);
-  const std::vector<ReachSet> safe = FanSafeSets(options, 150);
+  const std::vector<ReachSet> safe = SafeSetsAt(options, 150);
   for (const std::int64_t t : {40, 75, 120}) {
     // The set reachable at t, from the start.
     PatternFeed feed;
@@ -174,7 +154,7 @@ TEST_F(BesideTest, WindowOverlayDrawsTheFramesSafeSetAndTheAnswerInTheCommandLin
   EXPECT_EQ(Beside.answer.line, ShortAnswerText(cli));
   ASSERT_EQ(Beside.answer.frames, cli.frames);
   ASSERT_TRUE(Beside.answer.exact);
-  const std::vector<ReachSet> safe = FanSafeSets(options, cli.frames);
+  const std::vector<ReachSet> safe = SafeSetsAt(options, cli.frames);
 
   StartClean();
   Beside.work = AnalyzeFirstRunBesidePlay;
@@ -184,21 +164,7 @@ TEST_F(BesideTest, WindowOverlayDrawsTheFramesSafeSetAndTheAnswerInTheCommandLin
   const ColorValue tint = SafeTint();
   for (const std::int64_t n : {30, 60, 130}) {
     while (Barrage.frame < n) Frame();
-    const std::vector<ColorValue> pixels = SnapshotFrame();
-    int tinted = 0, mismatched = 0;
-    for (int y = PlayerMinY; y <= PlayerMaxY; ++y) {
-      for (int x = PlayerMinX; x <= PlayerMaxX; ++x) {
-        // The player is drawn over the field; the test headless draws no bullet sprite.
-        if (std::abs(x - Barrage.player.x) <= 16 && std::abs(y - Barrage.player.y) <= 16) continue;
-        const bool lit = pixels[static_cast<std::size_t>(y * ScreenWidth + x)] == tint;
-        tinted += lit ? 1 : 0;
-        if (lit != InReach(safe[static_cast<std::size_t>(n - 1)], x, y)) {
-          // The first few by place; the count says the rest.
-          if (++mismatched <= 5)
-            ADD_FAILURE() << "frame " << n << " at " << x << ", " << y << ": " << std::hex << pixels[static_cast<std::size_t>(y * ScreenWidth + x)];
-        }
-      }
-    }
+    const auto [mismatched, tinted] = CompareWithSet(safe[static_cast<std::size_t>(n - 1)], tint, "frame " + std::to_string(n));
     EXPECT_EQ(mismatched, 0) << "frame " << n;
     EXPECT_GT(tinted, 1000) << "frame " << n;
   }

@@ -6,12 +6,6 @@
 
 namespace {
 
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
 // A top action of one wait, with one bullet fired straight up at its start so that the field
 // is not empty. The action runs from frame 1 for `wait` frames and the barrage restarts 60
 // frames after it ends: its first run is frames 1 to wait + 60.

@@ -3,42 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <numbers>
 
 #include "analysis/reach/exact_analysis.h"
+#include "analysis/scripted_feed.h"
 
 namespace {
-
-// A feed whose bullets are a function of the frame.
-struct Scripted {
-  std::function<void(std::int64_t, std::vector<BulletPoint>&)> bullets;
-  std::int64_t frame = 0;
-  int rewinds = 0;
-  std::int64_t end = -1;  // the frame after which the feed ends; -1 never
-};
-
-int ScriptedNext(void* context, std::vector<BulletPoint>& out) {
-  auto* s = static_cast<Scripted*>(context);
-  if (s->frame == s->end) return FeedEnd;
-  s->frame += 1;
-  out.clear();
-  s->bullets(s->frame, out);
-  return FeedFrame;
-}
-
-bool ScriptedRewind(void* context, std::int64_t frame) {
-  auto* s = static_cast<Scripted*>(context);
-  s->frame = frame;
-  s->rewinds += 1;
-  return true;
-}
 
 ExactResult Analyze(Scripted& script, std::int64_t frames, std::int64_t blockFrames = 4096) {
   ExactSettings settings;
   settings.frames = frames;
   settings.blockFrames = blockFrames;
-  return AnalyzeExact(BulletFeed{&script, ScriptedNext, ScriptedRewind}, settings);
+  return AnalyzeExact(FeedOf(script), settings);
 }
 
 // Replays the way through with the player's own move and the one hit rule: the hits taken.

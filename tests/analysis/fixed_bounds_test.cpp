@@ -10,18 +10,6 @@
 
 namespace {
 
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// A second top action fires one shot a frame aimed straight away from the player: the
-// emitter is above the player, so it flies up and leaves at once. Being the other runner's,
-// it touches none of the ring's sequence.
-constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
-<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
-
 // A ring of `count` bullets 1 degree apart from `first` clockwise, at 1.5 px a frame.
 std::string Ring(int first, int count) {
   return "<action label=\"top1\"><fire><direction type=\"absolute\">" + std::to_string(first) +
@@ -30,16 +18,7 @@ std::string Ring(int first, int count) {
          "</action></repeat></action>";
 }
 
-class FixedBoundsTest : public AnalysisTest {
- protected:
-  AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
-    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
-    options.budgetSeconds = 20.0;
-    std::string error;
-    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
-    return AnalyzePattern(options, AnalysisRequest{});
-  }
-};
+class FixedBoundsTest : public AnalysisTest {};
 
 TEST_F(FixedBoundsTest, AFullRingClosesTheFieldAlthoughAShotAimsAway) {
   // 360 bullets 1 degree apart: at the box's farthest corners, 342 px from the emitter, they

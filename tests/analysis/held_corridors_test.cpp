@@ -3,9 +3,6 @@
 // shots aimed straight away from the player, the answer comes from the search, whose held
 // searches must bring the hold's lower bound up to that figure with a way that replays with
 // no hit and keeps each input that long.
-#include <cmath>
-#include <cstdio>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -13,17 +10,6 @@
 #include "analysis/measures/longest_hold.h"
 
 namespace {
-
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// One shot a frame from the emitter (320, 140), aimed straight away from the player, who is
-// always below it: each flies up at 3 px a frame and never comes near.
-constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
-<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
 
 // A corridor whose centre moves 4 px a frame: right for `first` frames, then left and right
 // `hold` frames each, `turns` times, then the other way for `last` frames.
@@ -43,17 +29,8 @@ struct Sway {
 // at 4 px a frame.
 std::string SwayWalls(const Sway& s) {
   std::string top = "<action label=\"top1\">";
-  char fire[256];
-  for (const double side : {-s.slack - 6.5, s.slack + 6.5}) {
-    for (int y = 84; y <= 396; y += 4) {
-      const double dx = 324.0 + side - 320.0, dy = y - 140.0;
-      const double direction = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
-      std::snprintf(fire, sizeof fire,
-                    "<fire><direction type=\"absolute\">%.9f</direction><speed>%.9f</speed><bulletRef label=\"wall\"/></fire>",
-                    direction < 0 ? direction + 360.0 : direction, std::hypot(dx, dy));
-      top += fire;
-    }
-  }
+  for (const double side : {-s.slack - 6.5, s.slack + 6.5})
+    for (int y = 84; y <= 396; y += 4) top += FireToPlace(324.0 + side - 320.0, y - 140.0, "wall");
   top += "<wait>10000</wait></action>";
   const auto turn = [](int degrees, int frames) {
     return "<changeDirection><direction type=\"absolute\">" + std::to_string(degrees) +
@@ -65,35 +42,13 @@ std::string SwayWalls(const Sway& s) {
   return top + "<bullet label=\"wall\"><action>" + moves + "<vanish/></action></bullet>";
 }
 
-class HeldCorridorsTest : public AnalysisTest {
- protected:
-  static AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
-    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
-    options.budgetSeconds = 20.0;
-    std::string error;
-    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
-    return AnalyzePattern(options, AnalysisRequest{});
-  }
-};
+class HeldCorridorsTest : public AnalysisTest {};
 
 // The hold of a way: its shortest input but the last.
 int HoldOfInputs(const std::vector<PlayerInput>& inputs) {
   std::vector<PlayerStep> steps;
   for (const PlayerInput& input : inputs) steps.push_back(StepFor(input));
   return HoldOfWay(steps).frames;
-}
-
-// The lengths of the runs of one move in a way, in order (Shift alone stands still).
-std::vector<int> Runs(const std::vector<PlayerInput>& inputs) {
-  std::vector<int> runs;
-  for (std::size_t t = 0; t < inputs.size(); ++t) {
-    if (t > 0 && StepFor(inputs[t]).dx == StepFor(inputs[t - 1]).dx && StepFor(inputs[t]).dy == StepFor(inputs[t - 1]).dy) {
-      runs.back() += 1;
-    } else {
-      runs.push_back(1);
-    }
-  }
-  return runs;
 }
 
 TEST_F(HeldCorridorsTest, SwayingCorridorsAreHeldAsLongAsTheirWallsAllow) {

@@ -14,6 +14,7 @@
 #include "analysis/reach/exact_analysis.h"
 #include "analysis/reach/held_sets.h"
 #include "analysis/search/way_search.h"
+#include "analysis/steered_world_fixture.h"
 
 namespace {
 
@@ -84,13 +85,8 @@ struct World {
   std::vector<BulletPoint> shots, speeds;
 };
 
-struct Saved {
-  std::vector<World> slots;
-  World now;
-};
-
 int Step(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets, bool& hit) {
-  World& w = static_cast<Saved*>(context)->now;
+  World& w = static_cast<Saved<World>*>(context)->now;
   if (w.frame >= w.z.Frames()) return FeedEnd;
   w.frame += 1;
   MovePlayer(w.x, w.y, input);
@@ -111,38 +107,17 @@ int Step(void* context, const PlayerInput& input, std::vector<BulletPoint>& bull
   return FeedFrame;
 }
 
-void Save(void* context, int slot) {
-  Saved& s = *static_cast<Saved*>(context);
-  if (static_cast<int>(s.slots.size()) <= slot) s.slots.resize(static_cast<std::size_t>(slot) + 1);
-  s.slots[static_cast<std::size_t>(slot)] = s.now;
-}
-
-void Restore(void* context, int slot) {
-  Saved& s = *static_cast<Saved*>(context);
-  s.now = s.slots[static_cast<std::size_t>(slot)];
-}
-
 // Hits taken replaying the steps from the start in a fresh world.
-int HitsReplaying(const std::vector<PlayerStep>& steps, const World& start) {
-  Saved replay{{}, start};
-  std::vector<BulletPoint> bullets;
-  int hits = 0;
-  for (const PlayerStep& step : steps) {
-    bool hit = false;
-    EXPECT_EQ(Step(&replay, InputForStep(step), bullets, hit), FeedFrame);
-    hits += hit ? 1 : 0;
-  }
-  return hits;
-}
+int HitsReplaying(const std::vector<PlayerStep>& steps, const World& start) { return HitsReplayingBy(Step, steps, start); }
 
 SearchResult Search(const World& start, int hold, double seconds) {
-  Saved world{{}, start};
+  Saved<World> world{{}, start};
   SearchSettings settings;
   settings.frames = start.z.Frames();
   settings.budgetSeconds = seconds;
   settings.minHold = hold;
   settings.heldPlans = true;  // the walls are fixed bullets whose exact hold is below the top
-  return SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
+  return SearchWayThrough(SteeredWorld{&world, Step, Save<World>, Restore<World>}, settings);
 }
 
 TEST(HeldSearchTest, ZigzagCorridorsAreThreadedAtTheirHandWorkedHold) {

@@ -15,36 +15,9 @@
 #include "analysis/measures/longest_hold.h"
 #include "analysis/measures/raise_bound.h"
 #include "analysis/reach/exact_analysis.h"
+#include "analysis/scripted_feed.h"
 
 namespace {
-
-// A feed whose bullets are a function of the frame; it fails running frame `failAt`.
-struct Scripted {
-  std::function<void(std::int64_t, std::vector<BulletPoint>&)> bullets;
-  std::int64_t frame = 0;
-  std::int64_t failAt = -1;
-  int rewinds = 0;
-  std::int64_t framesRun = 0;
-};
-
-int ScriptedNext(void* context, std::vector<BulletPoint>& out) {
-  auto* s = static_cast<Scripted*>(context);
-  if (s->frame + 1 == s->failAt) return FeedFailed;
-  s->frame += 1;
-  s->framesRun += 1;
-  out.clear();
-  s->bullets(s->frame, out);
-  return FeedFrame;
-}
-
-bool ScriptedRewind(void* context, std::int64_t frame) {
-  auto* s = static_cast<Scripted*>(context);
-  s->frame = frame;
-  s->rewinds += 1;
-  return true;
-}
-
-BulletFeed FeedOf(Scripted& s) { return BulletFeed{&s, ScriptedNext, ScriptedRewind}; }
 
 // The way through at these radii, replayed with the player's own move and the hit rule:
 // the hits it takes (-1 when there is no way).

@@ -5,7 +5,6 @@
 // where nothing bounds the hold, the held searches must hold their inputs.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -14,17 +13,6 @@
 #include "analysis/measures/longest_hold.h"
 
 namespace {
-
-#ifdef PATTERNBED_SANITIZED
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-
-// A second top action fires one shot a frame aimed straight away from the player: the emitter
-// is above the player, so it flies up and leaves at once, and the search answers.
-constexpr const char* AimedAway = R"(<action label="top2"><repeat><times>1000</times><action>
-<fire><direction type="aim">180</direction><speed>3</speed><bullet/></fire><wait>1</wait></action></repeat></action>)";
 
 // A ring of `count` bullets 1 degree apart from `first` clockwise, at `speed` px a frame; the
 // degrees it leaves out make a gap round straight down, where the player stands.
@@ -35,16 +23,7 @@ std::string Ring(int first, int count, const char* speed) {
          "</action></repeat></action>";
 }
 
-class RaisedBoundsTest : public AnalysisTest {
- protected:
-  static AnalysisAnswer Measured(const std::string& path, std::int64_t frames) {
-    ProgramOptions options = OptionsFor(path, frames, 2.0, 4.0);
-    options.budgetSeconds = 20.0;
-    std::string error;
-    EXPECT_TRUE(CheckPatternFile(path, error)) << error;
-    return AnalyzePattern(options, AnalysisRequest{});
-  }
-};
+class RaisedBoundsTest : public AnalysisTest {};
 
 TEST_F(RaisedBoundsTest, TheClearanceRisesToTheBoundFromAboveWhenAWayReachesIt) {
   if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
@@ -78,19 +57,6 @@ TEST_F(RaisedBoundsTest, TheClearanceRisesToTheBoundFromAboveWhenAWayReachesIt) 
   }
 }
 
-// The lengths of the runs of one move in a way, in order (Shift alone stands still).
-std::vector<int> Runs(const std::vector<PlayerInput>& inputs) {
-  std::vector<int> runs;
-  for (std::size_t t = 0; t < inputs.size(); ++t) {
-    if (t > 0 && StepFor(inputs[t]).dx == StepFor(inputs[t - 1]).dx && StepFor(inputs[t]).dy == StepFor(inputs[t - 1]).dy) {
-      runs.back() += 1;
-    } else {
-      runs.push_back(1);
-    }
-  }
-  return runs;
-}
-
 TEST_F(RaisedBoundsTest, TheSearchesThatRaiseTheHoldKeepEachInputThatLong) {
   if (Sanitized) GTEST_SKIP() << "the search's budget is timed for the release build";
   // A stream aimed at the player, 8 px a frame, a shot every 2 frames for 240 frames: each shot
@@ -116,23 +82,15 @@ TEST_F(RaisedBoundsTest, TheSearchesThatRaiseTheHoldKeepEachInputThatLong) {
   EXPECT_GE(shortest, MaxHold) << "the shortest of " << runs.size() << " inputs before the last";
 }
 
-
 // In frame 1: 360 bullets 6.5 px round the start (320, 360), each fired from the emitter at
 // (320, 140) at the speed that carries it to its place in its first move, then stopped there;
 // they vanish in frame 2. From frame 39 on: one bullet on the start, fired at speed 0 and sent
 // the 220 px down in its 39th frame. Two top actions, both fixed.
 std::string CageThenShot() {
   std::string cage = "<action label=\"top1\">";
-  char fire[256];
   for (int k = 0; k < 360; ++k) {
     const double a = k * std::numbers::pi / 180.0;
-    const double dx = 6.5 * std::cos(a), dy = 220.0 + 6.5 * std::sin(a);
-    // Degrees clockwise from up, and the distance.
-    const double direction = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
-    std::snprintf(fire, sizeof fire,
-                  "<fire><direction type=\"absolute\">%.9f</direction><speed>%.9f</speed><bulletRef label=\"caged\"/></fire>",
-                  direction < 0 ? direction + 360.0 : direction, std::hypot(dx, dy));
-    cage += fire;
+    cage += FireToPlace(6.5 * std::cos(a), 220.0 + 6.5 * std::sin(a), "caged");
   }
   cage += "<wait>1000</wait></action>";
   return cage + R"(<bullet label="caged"><action><changeSpeed><speed>0</speed><term>1</term></changeSpeed>

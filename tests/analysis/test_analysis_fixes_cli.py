@@ -4,50 +4,14 @@ in the frame it crosses the culling line), the spirals past a sum of 20, and "no
 exiting 3 with its one line."""
 
 import os
-import re
-import subprocess
-import tempfile
 import unittest
 
-BIN = os.path.abspath(os.environ["PATTERNBED_BIN"]) if os.environ.get("PATTERNBED_BIN") else ""
-NOIZ2SA = "/usr/share/games/noiz2sa"
-WAIT = 600
-
-HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
-
-# A stream aimed at the player from frame 1: the search answers it, and with no time it has
-# no answer.
-AIMED_STREAM = HEADER + """<action label="top">
-  <repeat><times>120</times><action>
-    <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire>
-    <wait>2</wait>
-  </action></repeat>
-</action></bulletml>
-"""
-
-
-def run(*args, timeout=WAIT):
-    return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=timeout)
+from analysis_cli import AIMED_STREAM, BIN, NOIZ2SA, ScratchFolderTest, run
 
 
 @unittest.skipUnless(BIN, "PATTERNBED_BIN names the program")
-class AnalysisFixesCli(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="patternbed-analysis-fixes-")
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def replay_hits(self, witness, frames, *args):
-        result = run("--capture", self.path("replay.png"), "--frames", str(frames), "--keys", witness, *args)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        found = re.search(r"hits (\d+)", result.stderr)
-        self.assertIsNotNone(found, result.stderr)
-        return int(found.group(1))
+class AnalysisFixesCli(ScratchFolderTest):
+    PREFIX = "patternbed-analysis-fixes-"
 
     def test_proven_ways_past_a_sum_of_20_replay_without_a_hit(self):
         # The first case took 4 hits in play (the first in frame 480) while bullets culled in

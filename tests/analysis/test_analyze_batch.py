@@ -15,13 +15,12 @@ import tempfile
 import time
 import unittest
 
+from analysis_cli import BIN, HEADER
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
 from checks import read_png  # noqa: E402
 
-BIN = os.path.abspath(os.environ["PATTERNBED_BIN"]) if os.environ.get("PATTERNBED_BIN") else ""
 WAIT = 300
-
-HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
 
 # Twenty shots straight down the start's column, 10 frames apart: standing still is hit, a
 # step aside is not, and nothing aims, so the exact method proves it dodgeable.

@@ -7,27 +7,11 @@ runs ten times slower)."""
 import glob
 import json
 import os
-import re
-import subprocess
-import tempfile
 import unittest
 
-BIN = os.path.abspath(os.environ["PATTERNBED_BIN"]) if os.environ.get("PATTERNBED_BIN") else ""
-NOIZ2SA = "/usr/share/games/noiz2sa"
+from analysis_cli import AIMED_STREAM, BIN, HEADER, NOIZ2SA, ScratchFolderTest, run
+
 NOIZ2SA_FRAMES = int(os.environ.get("PATTERNBED_NOIZ2SA_FRAMES", "3600"))
-WAIT = 600
-
-HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
-
-# A stream aimed at the player, 8 px a frame, one shot every 2 frames for 240 frames: a player
-# that stands still is hit by the first shot, 28 frames after it leaves (320, 140) for (320, 360).
-AIMED_STREAM = HEADER + """<action label="top">
-  <repeat><times>120</times><action>
-    <fire><direction type="aim">0</direction><speed>8</speed><bullet/></fire>
-    <wait>2</wait>
-  </action></repeat>
-</action></bulletml>
-"""
 
 # Shots straight down the start's column every 3 frames; above rank 0.7 each comes with
 # ($rank * 10 - 7) aimed shots, so at rank 0.5 nothing aims and the exact method answers,
@@ -64,24 +48,9 @@ CLOSED_RING = HEADER + """<action label="top">
 """
 
 
-def run(*args, timeout=WAIT):
-    return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=timeout)
-
-
 @unittest.skipUnless(BIN, "PATTERNBED_BIN names the program")
-class AnalyzeCli(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="patternbed-analyze-")
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def write(self, name, text):
-        path = os.path.join(self.dir, name)
-        with open(path, "w") as f:
-            f.write(text)
-        return path
+class AnalyzeCli(ScratchFolderTest):
+    PREFIX = "patternbed-analyze-"
 
     def analyze(self, *args):
         """Runs --analyze with a witness and JSON; returns (exit code, stdout, JSON, witness path)."""
@@ -95,15 +64,6 @@ class AnalyzeCli(unittest.TestCase):
             with open(report) as f:
                 data = json.load(f)
         return result, data, witness
-
-    def replay_hits(self, witness, frames, *pattern):
-        """Replays the witness through capture; the hits it reports."""
-        still = os.path.join(self.dir, "replay.png")
-        result = run("--capture", still, "--frames", str(frames), "--keys", witness, *pattern)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        found = re.search(r"hits (\d+)", result.stderr)
-        self.assertIsNotNone(found, result.stderr)
-        return int(found.group(1))
 
     def test_aimed_stream_is_passed_by_moving_sideways(self):
         pattern = self.write("stream.xml", AIMED_STREAM)

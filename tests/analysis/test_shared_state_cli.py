@@ -8,12 +8,9 @@ on any way keeps its proof."""
 import json
 import os
 import re
-import subprocess
-import tempfile
 import unittest
 
-BIN = os.path.abspath(os.environ["PATTERNBED_BIN"]) if os.environ.get("PATTERNBED_BIN") else ""
-HEADER = '<?xml version="1.0" ?>\n<bulletml xmlns="http://www.asahi-net.or.jp/~cs8k-cyu/bulletml">\n'
+from analysis_cli import HEADER, ScratchFolderTest, run
 
 # A ring of 360 shots 1 degree apart at 1.5 px a frame from where `fires` stands: its gaps are
 # 6 px at the farthest corner, and a hitbox of 2 with bullets of 4 needs 12, so it closes the
@@ -105,23 +102,8 @@ def restart_barrage(last_wait):
 WAY_TWO = WAY_CORNER + "850 right down\n966 right up\n"
 
 
-def run(*args):
-    return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=600)
-
-
-class SharedStateCli(unittest.TestCase):
-    def setUp(self):
-        self.folder = tempfile.TemporaryDirectory(prefix="patternbed-shared-state-")
-        self.dir = self.folder.name
-
-    def tearDown(self):
-        self.folder.cleanup()
-
-    def write(self, name, text):
-        path = os.path.join(self.dir, name)
-        with open(path, "w") as f:
-            f.write(text)
-        return path
+class SharedStateCli(ScratchFolderTest):
+    PREFIX = "patternbed-shared-state-"
 
     def analyze(self, pattern, *args):
         report = os.path.join(self.dir, "report.json")

@@ -8,6 +8,7 @@
 
 #include "analysis/reach/exact_analysis.h"
 #include "analysis/search/way_search.h"
+#include "analysis/steered_world_fixture.h"
 
 namespace {
 
@@ -24,15 +25,10 @@ struct AimedStream {
   int interval = 2;
 };
 
-struct Saved {
-  std::vector<AimedStream> slots;
-  AimedStream now;
-};
-
 // One frame as a barrage runs it: the player moves, shots fire at its new centre and move
 // in the frame they are fired, then the hit test.
 int Step(void* context, const PlayerInput& input, std::vector<BulletPoint>& bullets, bool& hit) {
-  AimedStream& w = static_cast<Saved*>(context)->now;
+  AimedStream& w = static_cast<Saved<AimedStream>*>(context)->now;
   if (w.frame >= w.end) return FeedEnd;
   w.frame += 1;
   MovePlayer(w.x, w.y, input);
@@ -51,38 +47,17 @@ int Step(void* context, const PlayerInput& input, std::vector<BulletPoint>& bull
   return FeedFrame;
 }
 
-void Save(void* context, int slot) {
-  Saved& s = *static_cast<Saved*>(context);
-  if (static_cast<int>(s.slots.size()) <= slot) s.slots.resize(static_cast<std::size_t>(slot) + 1);
-  s.slots[static_cast<std::size_t>(slot)] = s.now;
-}
-
-void Restore(void* context, int slot) {
-  Saved& s = *static_cast<Saved*>(context);
-  s.now = s.slots[static_cast<std::size_t>(slot)];
-}
-
 // Hits taken replaying the inputs from the start in a fresh world.
-int HitsReplaying(const std::vector<PlayerStep>& steps, AimedStream start) {
-  Saved replay{{}, start};
-  std::vector<BulletPoint> bullets;
-  int hits = 0;
-  for (const PlayerStep& step : steps) {
-    bool hit = false;
-    EXPECT_EQ(Step(&replay, InputForStep(step), bullets, hit), FeedFrame);
-    hits += hit ? 1 : 0;
-  }
-  return hits;
-}
+int HitsReplaying(const std::vector<PlayerStep>& steps, AimedStream start) { return HitsReplayingBy(Step, steps, start); }
 
 // The search over a fresh aimed-stream world whose frames are run by `step`.
 SearchResult Search(int (*step)(void*, const PlayerInput&, std::vector<BulletPoint>&, bool&), std::int64_t frames,
                     double budgetSeconds) {
-  Saved world;
+  Saved<AimedStream> world;
   SearchSettings settings;
   settings.frames = frames;
   settings.budgetSeconds = budgetSeconds;
-  return SearchWayThrough(SteeredWorld{&world, step, Save, Restore}, settings);
+  return SearchWayThrough(SteeredWorld{&world, step, Save<AimedStream>, Restore<AimedStream>}, settings);
 }
 
 TEST(WaySearchTest, StandingStillInAnAimedStreamIsHit) {
@@ -111,13 +86,13 @@ TEST(WaySearchTest, AWayWithAMinimumHoldKeepsEveryInputButTheLastThatLong) {
   for (const bool heldPlans : {false, true})
   for (const int hold : {5, 12}) {
     SCOPED_TRACE(heldPlans ? "plans over held inputs" : "plans cut into blocks");
-    Saved world;
+    Saved<AimedStream> world;
     SearchSettings settings;
     settings.frames = 400;
     settings.budgetSeconds = 60;
     settings.minHold = hold;
     settings.heldPlans = heldPlans;
-    const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save, Restore}, settings);
+    const SearchResult result = SearchWayThrough(SteeredWorld{&world, Step, Save<AimedStream>, Restore<AimedStream>}, settings);
     ASSERT_TRUE(result.found) << "hold " << hold;
     EXPECT_EQ(HitsReplaying(result.steps, AimedStream{}), 0) << "hold " << hold;
     // Runs of one step: each but the last at least `hold` frames long.

@@ -78,16 +78,43 @@ class BarrageTest : public ::testing::Test {
   }
 };
 
-// The same, with keys held by frame: held[n] lists the scan codes down in frame n (from 1).
-class KeyedBarrageTest : public BarrageTest {
+// The x, y of each bullet in list order, for comparing two plays of the same frames.
+inline std::vector<double> BulletPlaces() {
+  std::vector<double> places;
+  for (Task* t = ActiveList->next; t != ActiveList; t = t->next) {
+    if (t->update != UpdateBarrageBullet) continue;
+    places.push_back(BarrageBulletOf(t)->mover.x);
+    places.push_back(BarrageBulletOf(t)->mover.y);
+  }
+  return places;
+}
+
+// A fixture with keys held by frame: held[n] lists the scan codes down in loop frame n (from
+// 1), and Hold runs loop frames with keys down, counting them in `read`.
+template <typename Fixture>
+class HeldKeys : public Fixture {
  protected:
   std::map<int, std::vector<int>> held;
+  int read = 0;  // loop frames Hold has run
   void SetUp() override {
-    BarrageTest::SetUp();
-    Headless.keyScript = [this](int read, std::uint8_t* keys) {
-      const auto found = held.find(read + 1);
+    Fixture::SetUp();
+    ReadHeldKeys();
+  }
+  // Has the headless platform read its keys from `held`: again after a clean start.
+  void ReadHeldKeys() {
+    Headless.keyScript = [this](int n, std::uint8_t* keys) {
+      const auto found = held.find(n + 1);
       if (found != held.end())
         for (const int key : found->second) keys[key] = 1;
     };
   }
+  void Hold(std::vector<int> keys, int frames) {
+    for (int i = 0; i < frames; ++i) held[read + 1 + i] = keys;
+    for (int i = 0; i < frames; ++i) {
+      ++read;
+      Fixture::Frame();
+    }
+  }
 };
+
+using KeyedBarrageTest = HeldKeys<BarrageTest>;

@@ -43,32 +43,18 @@ Moment Now() {
   Moment m{Barrage.playedFrames,  Barrage.frame,    Barrage.player.hits,  Barrage.player.grazes,
            Barrage.player.firstHitFrame, Barrage.player.x, Barrage.player.y, Barrage.player.flash,
            LiveBulletCount,       Barrage.paused,   {},                   {}};
-  for (Task* t = ActiveList->next; t != ActiveList; t = t->next) {
-    if (t->update != UpdateBarrageBullet) continue;
-    m.bullets.push_back(BarrageBulletOf(t)->mover.x);
-    m.bullets.push_back(BarrageBulletOf(t)->mover.y);
-  }
+  m.bullets = BulletPlaces();
   m.pixels = SnapshotFrame();
-  // The meter reads the clock; its line (cells from x 417 on the second row) is left out.
-  for (int y = 20; y < 40; ++y)
-    for (int x = 417; x < ScreenWidth; ++x) m.pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+  BlankMeterLine(m.pixels);
   BlankReplayStatusRow(m.pixels);
   return m;
 }
 
 class PracticeTest : public KeyedBarrageTest {
  protected:
-  int read = 0;  // loop frames run so far
   void TearDown() override {
     Session = KeySession{};
     KeyedBarrageTest::TearDown();
-  }
-  void Hold(std::vector<int> keys, int frames) {
-    for (int i = 0; i < frames; ++i) held[read + 1 + i] = keys;
-    for (int i = 0; i < frames; ++i) {
-      ++read;
-      Frame();
-    }
   }
   // A fresh program on the same file, played frame by frame with `keys` (one list per frame
   // from frame 1): what capture would show.
@@ -515,15 +501,6 @@ const std::string Bursts = Pattern(R"(<action label="top"><repeat><times>6</time
 <repeat><times>5</times><action><fire><direction type="sequence">72</direction><speed>1</speed>
 <bullet><action><wait>2</wait><vanish/></action></bullet></fire></action></repeat>
 <wait>4</wait></action></repeat></action>)");
-
-// The status line's bullet count, from x 417 on the first row.
-std::vector<ColorValue> CountCells() {
-  const std::vector<ColorValue> frame = SnapshotFrame();
-  std::vector<ColorValue> cells;
-  for (int y = 0; y < 20; ++y)
-    for (int x = 417; x < ScreenWidth; ++x) cells.push_back(frame[static_cast<std::size_t>(y * ScreenWidth + x)]);
-  return cells;
-}
 
 // A frame shown again without running (paused after a step, rewound, jumped back to, across
 // R and the barrage's own restart) says the count it said when it was played: the bullets

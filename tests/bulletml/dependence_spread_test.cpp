@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bulletml/barrage_fixture.h"
+#include "bulletml/dependence_fixture.h"
 
 namespace {
 
@@ -112,16 +113,7 @@ TEST_F(DependenceSpreadTest, EachWayOfSpreadingMarksWhereItLandsAndItsNearCaseSt
     Start(Write("case.xml", Pattern(c.pattern)));
     ASSERT_EQ(ShownError, "");
     Frames(c.frames);
-    std::map<double, int> seen;
-    for (const BarrageBulletData* b : Bullets()) {
-      auto expected = c.dependent.lower_bound(b->mover.speed - 1e-9);
-      if (expected == c.dependent.end() || expected->first > b->mover.speed + 1e-9) continue;
-      seen[expected->first] += 1;
-      EXPECT_EQ(b->mover.dependent, expected->second)
-          << "the bullet of speed " << b->mover.speed << " should be " << (expected->second ? "dependent" : "fixed");
-    }
-    for (const auto& [speed, dependent] : c.dependent)
-      EXPECT_EQ(seen[speed], 1) << "one bullet of speed " << speed << " on the field after " << c.frames << " frames";
+    ExpectDependentBySpeed(Bullets(), c.dependent, c.frames);
   }
 }
 

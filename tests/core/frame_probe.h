@@ -31,6 +31,22 @@ inline std::vector<ColorValue> Region(int x0, int y0, int x1, int y1) {
   return out;
 }
 
+// The status line's bullet count, "敵弾総数 N発" from x 417 on the first row, as the frame shows it.
+inline std::vector<ColorValue> CountCells() {
+  const std::vector<ColorValue> frame = SnapshotFrame();
+  std::vector<ColorValue> cells;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 417; x < ScreenWidth; ++x) cells.push_back(frame[static_cast<std::size_t>(y * ScreenWidth + x)]);
+  return cells;
+}
+
+// The frame-rate meter's line (cells from x 417 on the second row), blacked out in a picture:
+// the meter reads the clock, so two plays of the same frames differ there.
+inline void BlankMeterLine(std::vector<ColorValue>& pixels) {
+  for (int y = 20; y < 40; ++y)
+    for (int x = 417; x < ScreenWidth; ++x) pixels[static_cast<std::size_t>(y * ScreenWidth + x)] = 0;
+}
+
 // The replay's status row above the field ("way 412/468"), blacked out in a picture: for
 // comparing a replaying window's frame with a straight play's, which has no replay to name.
 // The tests of the replay's end read that row themselves.
