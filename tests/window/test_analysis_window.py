@@ -166,6 +166,27 @@ class AnalysisBesidePlay(unittest.TestCase):
         with open(os.path.join(workdir, out), "rb") as f:
             return checks.png_file_pixels(f.read())
 
+    def captures(self, session, workdir, frames, keys):
+        """{frame: pixels} of each of `frames`, as `capture` gives them, from one animation
+        of frames 1 to the last (one analysis for its overlay, not one a frame) where the
+        animation decoder is built."""
+        decoder = os.environ.get("PATTERNBED_WEBP_FRAMES", "")
+        if not os.access(decoder, os.X_OK):
+            return {frame: self.capture(session, workdir, frame, keys) for frame in frames}
+        out = f"{keys}.webp"
+        self.command_line(session, workdir, "--sheet", os.path.join(session.assets, SHEET), "--capture", out,
+                          "--frames", f"1:{max(frames)}", "--keys", keys, "--overlay", "rockets.xml")
+        found = {}
+        with subprocess.Popen([decoder, os.path.join(workdir, out)], stdout=subprocess.PIPE) as decoded:
+            for number in range(1, max(frames) + 1):
+                rgb = decoded.stdout.read(640 * 480 * 3)
+                self.assertEqual(len(rgb), 640 * 480 * 3, f"frame {number} of {out}")
+                if number in frames:
+                    found[number] = [int.from_bytes(rgb[i:i + 3], "big") for i in range(0, len(rgb), 3)]
+            decoded.stdout.read()
+            self.assertEqual(decoded.wait(), 0)
+        return found
+
     def expected_line(self, session, answer):
         """The line the window should draw for the command line's JSON answer, as the
         program's own text drawing inks it: 16 rows of '#' and '.' over LINE_CELLS cells."""
@@ -224,9 +245,9 @@ class AnalysisBesidePlay(unittest.TestCase):
                     # The replay says so, at the frame shown, of the way's length.
                     status = f"way {shown[-1][0]}/{answer['frames']}"
                     self.assertEqual(self.replay_reader.read(shot, REPLAY_X, REPLAY_Y, len(status) + 1), status + " ")
+                captured = self.captures(session, workdir, {frame for frame, _ in shown}, "way.txt")
                 for frame, pixels in shown:
-                    differences = field_differences(pixels, self.capture(session, workdir, frame, "way.txt"),
-                                                    REPLAY_ROW)
+                    differences = field_differences(pixels, captured[frame], REPLAY_ROW)
                     self.assertEqual(differences[:10], [], f"frame {frame} of the way: {len(differences)} "
                                                            "pixels differ from its capture")
                 print(f"the way's frames {[frame for frame, _ in shown]} are their captures'")
