@@ -21,12 +21,19 @@
 #include "beside/safe_overlay.h"
 #include "core/frame_probe.h"
 #include "platform/headless/headless.h"
+#include "spirals/program.h"
 
 namespace {
 
 // A run that never ends until it is killed.
 bool Sleeps(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string&) {
   for (;;) pause();
+}
+
+// A run that answers nothing at once.
+bool Refuses(const ProgramOptions&, const BesideChannel&, BesideAnswer&, std::string& error) {
+  error = "refused";
+  return false;
 }
 
 // A child that has gone and was reaped.
@@ -224,6 +231,54 @@ TEST_F(BesideSettingsTest, AnUndodgeablePatternsOverlayShowsTheSafeSetsUpToTheFr
     while (Barrage.frame < n) Frame();
     const std::vector<ColorValue> pixels = SnapshotFrame();
     EXPECT_GT(std::count(pixels.begin(), pixels.end(), tint), 0) << "frame " << n;
+  }
+}
+
+// A window's --frames is the span of every analysis it asks (here 600 frames); a capture's
+// names the frame it writes (here 30), and its overlay's analysis keeps the default span (0).
+TEST_F(BesideSettingsTest, AWindowsFramesAreTheSpanOfItsAnalysesAndACapturesAreNot) {
+  const std::string pattern = Write("s.xml", Pattern("<action label=\"top\"><fire><speed>1</speed><bullet/></fire>"
+                                                    "<wait>100</wait></action>"));
+  const auto spanAsked = [](const std::function<void()>& run) {
+    Beside = BesideAnalysis{};
+    Beside.work = Refuses;
+    std::int64_t asked = -1;
+    Headless.keyScript = [](int n, std::uint8_t* keys) { keys[KeyEscape] = n >= 40 ? 1 : 0; };
+    Headless.onPresent = [&](int) {
+      if (Beside.phase != BesidePhase::Off) asked = Beside.asked.lastFrame;
+    };
+    run();
+    StopBesideAnalysis();
+    Headless.keyScript = nullptr;
+    Headless.onPresent = nullptr;
+    return asked;
+  };
+  struct Case {
+    const char* what;
+    bool barrage;
+    bool capture;
+    std::int64_t span;
+  };
+  for (const Case& c : {Case{"barrage window", true, false, 600}, Case{"barrage capture", true, true, 0},
+                        Case{"spirals window", false, false, 600}, Case{"spirals capture", false, true, 0}}) {
+    ProgramOptions options;
+    if (c.barrage) {
+      options.patternPath = pattern;
+      options.patternPaths = {pattern};
+    } else {
+      options.player = true;
+    }
+    options.lastFrame = c.capture ? 30 : 600;
+    if (c.capture) {
+      options.capturePath = (folder / "c.png").string();
+      options.firstFrame = 30;
+      options.overlay = true;
+    }
+    StartClean();
+    const std::int64_t asked = spanAsked([&] {
+      EXPECT_EQ(c.barrage ? RunBarrageProgram(options) : RunProgram(SpiralSetupFrom(options)), 0) << c.what;
+    });
+    EXPECT_EQ(asked, c.span) << c.what;
   }
 }
 
