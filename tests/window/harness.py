@@ -340,6 +340,10 @@ class Session:
         self.env = dict(os.environ, DISPLAY=f":{number}", XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.root, "config"))
         self.env.pop("WAYLAND_DISPLAY", None)
+        # A session bus that is not there: with none named at all, SDL's D-Bus client forks
+        # to autolaunch one (dbus-launch, not installed), and that short-lived child would
+        # count as one of the program's own.
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={os.path.join(runtime, 'no-bus')}"
         # Sanitizer builds: leaks inside system libraries are listed in tests/lsan.supp.
         suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lsan.supp")
         if os.path.exists(suppressions) and "suppressions=" not in self.env.get("LSAN_OPTIONS", ""):
