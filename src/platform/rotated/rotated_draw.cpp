@@ -13,6 +13,7 @@
 // black with it off. Quarter turns come out as exact turns of the image because the tiny
 // cosines and sines that double precision leaves there quantise to 0.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -115,10 +116,16 @@ RotatedDrawPath BestPath() {
 
 RotatedDrawPath ActivePath = BestPath();
 
+raster_span_cache::Turn TurnOf(double scale, double angle) {
+  return {std::bit_cast<std::uint64_t>(angle), std::bit_cast<std::uint64_t>(scale)};
+}
+
 // The rule's C and S: cosine and sine of the turn divided by the scale, in RotatedOne units.
 // False when the scale is not a finite value of at least 2^-20 or the angle is not finite.
 bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
   if (!std::isfinite(scale) || !std::isfinite(angle) || !(scale >= MinScale)) return false;
+  // A sprite drawn again with the same bits of angle and scale finds C and S already made.
+  if (raster_span_cache::ExpectedTurn(TurnOf(scale, angle), c, s)) return true;
   double cosine = std::cos(angle) * RotatedOne;
   double sine = std::sin(angle) * RotatedOne;
   // Dividing by 1 changes nothing, so the program's own draws skip it.
@@ -135,7 +142,7 @@ bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
 // Draws from the span cache when the draw's spans, found once for its key and the active
 // path's layout with the draw centred in the frame, lie wholly in the frame here; false when
 // the usual path must draw.
-bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
+bool DrawFromSpanCache(const RotatedDraw& draw, const raster_span_cache::Turn& turn, const Sides& sides) {
   const raster_span_cache::Layout layout =
       ActivePath == RotatedDrawPath::Portable ? raster_span_cache::Layout::Rows : raster_span_cache::Layout::Groups;
   raster_span_cache::Key key{};
@@ -154,6 +161,7 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
     centred.columnLast = box.right;
     spans = &raster_span_cache::Store(key, centred, unclipped);
   }
+  raster_span_cache::NoteTurn(*spans, turn);
   if (!spans->usable || !raster_span_cache::FitsFrame(*spans, draw.x, draw.y)) return false;
   MarkFrameDrawn(draw.x + spans->left, draw.x + spans->right, draw.y + spans->top, draw.y + spans->bottom);
   switch (ActivePath) {
@@ -226,7 +234,7 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       0,
       -1,
   };
-  if (DrawFromSpanCache(draw, sides)) return 0;
+  if (DrawFromSpanCache(draw, TurnOf(scale, angle), sides)) return 0;
   const Box box = BoxOf(x, y, sides, c, s);
   if (box.left > box.right || box.top > box.bottom) return 0;
   MarkFrameDrawn(box.left, box.right, box.top, box.bottom);

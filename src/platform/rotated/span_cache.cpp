@@ -6,6 +6,7 @@
 #include "platform/rotated/span_cache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -35,6 +36,9 @@ Entries Table;
 // A few bits of each entry's key, to pass over most other ways without reading them.
 std::uint32_t Tags[Sets][Ways];
 std::uint8_t Victim[Sets];  // the way a miss replaces next, in turn
+// The turn each entry was last drawn with, all bits 0 (a scale of 0, which no draw has) when
+// none: kept beside the entries, which have no room for it.
+Turn Turns[Sets][Ways];
 Spans* Last = nullptr;      // the entry the last draw used
 
 // Sprites are drawn in the same order frame after frame, so each entry remembers the one
@@ -48,6 +52,7 @@ Spans& Follow(int set, int way) {
   Last = &spans;
   const Spans& next = Table.entries[spans.nextSet][spans.nextWay];
   __builtin_prefetch(&Tags[spans.nextSet]);
+  __builtin_prefetch(&Turns[spans.nextSet][spans.nextWay]);
   __builtin_prefetch(&next);
   __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
   return spans;
@@ -219,6 +224,9 @@ bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key) {
 }
 
 const Spans* LookUp(const Key& key) {
+  if (Last != nullptr && Table.entries[Last->nextSet][Last->nextWay].key == key) {
+    return &Follow(Last->nextSet, Last->nextWay);
+  }
   const std::uint64_t hash = HashOf(key);
   const std::uint32_t set = SetOf(hash);
   const std::uint32_t tag = TagOf(hash);
@@ -239,10 +247,24 @@ const Spans& Store(const Key& key, const RotatedDraw& draw, bool unclipped) {
   const int way = Victim[set];
   Victim[set] = static_cast<std::uint8_t>((way + 1) % Ways);
   Tags[set][way] = TagOf(hash);
+  Turns[set][way] = {};
   Spans& spans = Follow(static_cast<int>(set), way);
   spans.key = key;
   spans.usable = unclipped && ((key.flags & 4) != 0 ? FindRows(draw, spans) : FindGroups(draw, spans));
   return spans;
+}
+
+bool ExpectedTurn(const Turn& turn, int64_t& c, int64_t& s) {
+  if (Last == nullptr || !(Turns[Last->nextSet][Last->nextWay] == turn)) return false;
+  const Key& key = Table.entries[Last->nextSet][Last->nextWay].key;
+  c = key.c;
+  s = key.s;
+  return true;
+}
+
+void NoteTurn(const Spans& spans, const Turn& turn) {
+  const auto entry = static_cast<std::size_t>(&spans - &Table.entries[0][0]);
+  Turns[entry / Ways][entry % Ways] = turn;
 }
 
 bool FitsFrame(const Spans& spans, int x, int y) {
@@ -257,6 +279,10 @@ void Clear() {
   for (auto& set : Table.entries) {
     for (Spans& spans : set) spans.key = {};
   }
+  for (auto& set : Turns) {
+    for (Turn& turn : set) turn = {};
+  }
+  // The entries' links to the next draw's entry stay: they are only a guess.
 }
 
 }  // namespace raster_span_cache

@@ -70,10 +70,25 @@ struct alignas(64) Spans {
   };
 };
 
+// A draw's turn as asked for, by the bits of its angle and scale, before they are quantised.
+struct Turn {
+  std::uint64_t angle;
+  std::uint64_t scale;
+
+  bool operator==(const Turn&) const = default;
+};
+
 // The key of a draw, false when its values do not fit one or the lanes of the fill.
 bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key);
-// The kept spans for key, or nullptr.
+// The kept spans for key, or nullptr. The entry the next draw is expected to use is tried
+// before the key is hashed.
 const Spans* LookUp(const Key& key);
+// Sprites come in the same order frame after frame and most keep their turn, so each entry
+// remembers the turn whose C and S its key holds: C and S of turn, without the sine and
+// cosine, when the entry the next draw is expected to use was last drawn with it; else false.
+bool ExpectedTurn(const Turn& turn, std::int64_t& c, std::int64_t& s);
+// Notes that turn quantises to the C and S of spans' key; only a draw that found them so may.
+void NoteTurn(const Spans& spans, const Turn& turn);
 // Finds and keeps the spans of a draw whose conservative box, given in its row and column
 // fields, lies inside the frame with room to spare (so nothing was clipped); with unclipped
 // false it keeps an entry that says the draw takes the usual path.
