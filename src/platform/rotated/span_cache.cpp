@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
@@ -56,10 +55,6 @@ Spans& Follow(int set, int way) {
   __builtin_prefetch(&next);
   __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
   return spans;
-}
-
-bool FitsInt32(int64_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::uint64_t HashOf(const Key& key) {
@@ -205,24 +200,6 @@ bool FindRows(const RotatedDraw& draw, Spans& spans) {
 
 }  // namespace
 
-bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key) {
-  if (!raster_lanes::FitsLanes<Lanes>(draw) || !FitsInt32(draw.c) || !FitsInt32(draw.s) || !FitsInt32(draw.uAtCentre) ||
-      !FitsInt32(draw.vAtCentre)) {
-    return false;
-  }
-  key = {draw.origin,
-         ImageStoreGeneration(),
-         static_cast<std::int32_t>(draw.c),
-         static_cast<std::int32_t>(draw.s),
-         static_cast<std::int32_t>(draw.uAtCentre),
-         static_cast<std::int32_t>(draw.vAtCentre),
-         static_cast<std::int16_t>(draw.width),
-         static_cast<std::int16_t>(draw.height),
-         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0) |
-                                   (layout == Layout::Rows ? 4 : 0))};
-  return true;
-}
-
 const Spans* LookUp(const Key& key) {
   if (Last != nullptr && Table.entries[Last->nextSet][Last->nextWay].key == key) {
     return &Follow(Last->nextSet, Last->nextWay);
@@ -265,11 +242,6 @@ bool ExpectedTurn(const Turn& turn, int64_t& c, int64_t& s) {
 void NoteTurn(const Spans& spans, const Turn& turn) {
   const auto entry = static_cast<std::size_t>(&spans - &Table.entries[0][0]);
   Turns[entry / Ways][entry % Ways] = turn;
-}
-
-bool FitsFrame(const Spans& spans, int x, int y) {
-  return int64_t{x} + spans.left >= 0 && int64_t{x} + spans.right < ScreenWidth && int64_t{y} + spans.top >= 0 &&
-         int64_t{y} + spans.bottom < ScreenHeight;
 }
 
 void Clear() {
