@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rotated/span_cache.h"
@@ -172,6 +174,48 @@ TEST_F(RotatedDrawTest, EvictedEntriesDrawExactlyWhenTheyComeBack) {
       for (const Place& at : {Place{100, 100}, Place{631, 300}}) {
         ExpectMatchesReference(tile, {at.x, at.y, 1.0, i * 1e-4, true, false});
       }
+    }
+  }
+}
+
+// Sprites drawn in the same order frame after frame, as the program draws its bullets, each
+// moving a little: most keep their turn, whose C and S the entry the next draw is expected to
+// use already holds, but two swap turns, one turns by the least a double can, one keeps its
+// angle at another scale, and sprites leave and join. Each frame must equal the same draws
+// made by the rule, on every path.
+TEST_F(RotatedDrawTest, SpritesDrawnFrameAfterFrameDrawExactlyAsTheirTurnsChange) {
+  const ImageHandle framed = AddFramedImage(24, 24, {3, 2, 18, 19});
+  const ImageHandle holed = AddTestImage(24, 24, true);
+  struct Sprite {
+    ImageHandle tile;
+    Draw draw;
+  };
+  const Sprite first[] = {
+      {framed, {100, 100, 1.0, 0.3, true, false}}, {framed, {160, 100, 1.0, 2.0, true, false}},
+      {framed, {220, 100, 1.0, -1.2, true, false}}, {holed, {280, 100, 1.0, 0.9, true, true}},
+      {holed, {340, 100, 1.0, 1.4, false, false}},  {framed, {400, 100, 1.0, -2.6, true, false}},
+  };
+  std::vector<Sprite> swapped(std::begin(first), std::begin(first) + 5);
+  std::swap(swapped[1].draw.angle, swapped[2].draw.angle);
+  swapped[3].draw.angle = std::nextafter(swapped[3].draw.angle, 4.0);
+  swapped[4].draw.scale = 0.75;
+  swapped.push_back({holed, {460, 100, 1.0, 0.3, true, false}});
+  const std::vector<Sprite> again(std::begin(first), std::end(first));
+  const std::vector<Sprite> frames[] = {again, again, swapped, swapped, again, again};
+  for (RotatedDrawPath path : AvailablePaths()) {
+    UseRotatedDrawPath(path);
+    raster_span_cache::Clear();
+    for (std::size_t frame = 0; frame < std::size(frames); ++frame) {
+      Picture expected(ScreenWidth * ScreenHeight, Background);
+      FillFrame(Background);
+      const int moved = 7 * static_cast<int>(frame);
+      for (const Sprite& sprite : frames[frame]) {
+        const Draw& d = sprite.draw;
+        expected = ReferenceDraw(std::move(expected), d.x + moved, d.y + moved, d.scale, d.angle,
+                                 *FindImage(sprite.tile), d.transparent, d.mirrored);
+        DrawRotatedImage(d.x + moved, d.y + moved, d.scale, d.angle, sprite.tile, d.transparent, d.mirrored);
+      }
+      EXPECT_EQ(FrameDifferences(expected), "") << "frame " << frame << " on the " << PathName(path);
     }
   }
 }

@@ -6,7 +6,6 @@
 
 namespace {
 std::vector<Image> Images;
-std::uint32_t Generation = 0;
 
 // Drawing with transparency can skip everything outside this; empty for an image whose
 // texels do not match its size.
@@ -29,6 +28,8 @@ TexelRect DrawnRect(int width, int height, const std::vector<ColorValue>& texels
 }
 }  // namespace
 
+std::uint32_t ImageStoreResets = 0;
+
 ImageHandle AddImage(int width, int height, std::vector<ColorValue> texels) {
   const TexelRect drawn = DrawnRect(width, height, texels);
   Images.push_back(Image{width, height, std::move(texels), drawn});
@@ -42,7 +43,6 @@ const Image* FindImage(ImageHandle handle) {
 
 void ResetImages() {
   Images.clear();
-  ++Generation;
+  ++ImageStoreResets;
 }
 
-std::uint32_t ImageStoreGeneration() { return Generation; }

@@ -30,4 +30,7 @@ const Image* FindImage(ImageHandle handle);
 void ResetImages();
 // Counts ResetImages calls: an image's texels are fixed once added, so a texel pointer seen
 // with the same count still names the same texels, even where storage is reused later.
-std::uint32_t ImageStoreGeneration();
+// Inline, as every rotated draw reads it, and a call there would make it reload the values
+// it has just worked out.
+extern std::uint32_t ImageStoreResets;
+inline std::uint32_t ImageStoreGeneration() { return ImageStoreResets; }

@@ -13,6 +13,7 @@
 // black with it off. Quarter turns come out as exact turns of the image because the tiny
 // cosines and sines that double precision leaves there quantise to 0.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -56,6 +57,12 @@ struct Sides {
   double vFrom;
   double vTo;
 };
+
+// The sides of part, whose columns before mirroring start at columnFrom.
+Sides SidesOf(const Image& image, const TexelRect& part, int columnFrom) {
+  return {columnFrom - image.width / 2.0, columnFrom + part.width - image.width / 2.0, part.top - image.height / 2.0,
+          part.top + part.height - image.height / 2.0};
+}
 
 // From the same quantised C and S that the rule samples with: the sampled rectangle
 // turned onto the screen around (x, y).
@@ -115,10 +122,16 @@ RotatedDrawPath BestPath() {
 
 RotatedDrawPath ActivePath = BestPath();
 
+raster_span_cache::Turn TurnOf(double scale, double angle) {
+  return {std::bit_cast<std::uint64_t>(angle), std::bit_cast<std::uint64_t>(scale)};
+}
+
 // The rule's C and S: cosine and sine of the turn divided by the scale, in RotatedOne units.
 // False when the scale is not a finite value of at least 2^-20 or the angle is not finite.
 bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
   if (!std::isfinite(scale) || !std::isfinite(angle) || !(scale >= MinScale)) return false;
+  // A sprite drawn again with the same bits of angle and scale finds C and S already made.
+  if (raster_span_cache::ExpectedTurn(TurnOf(scale, angle), c, s)) return true;
   double cosine = std::cos(angle) * RotatedOne;
   double sine = std::sin(angle) * RotatedOne;
   // Dividing by 1 changes nothing, so the program's own draws skip it.
@@ -135,7 +148,8 @@ bool Quantise(double scale, double angle, int64_t& c, int64_t& s) {
 // Draws from the span cache when the draw's spans, found once for its key and the active
 // path's layout with the draw centred in the frame, lie wholly in the frame here; false when
 // the usual path must draw.
-bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
+bool DrawFromSpanCache(const RotatedDraw& draw, const raster_span_cache::Turn& turn, const Image& image,
+                       const TexelRect& part, int columnFrom) {
   const raster_span_cache::Layout layout =
       ActivePath == RotatedDrawPath::Portable ? raster_span_cache::Layout::Rows : raster_span_cache::Layout::Groups;
   raster_span_cache::Key key{};
@@ -145,7 +159,7 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
     RotatedDraw centred = draw;
     centred.x = ScreenWidth / 2;
     centred.y = ScreenHeight / 2;
-    const Box box = BoxOf(centred.x, centred.y, sides, draw.c, draw.s);
+    const Box box = BoxOf(centred.x, centred.y, SidesOf(image, part, columnFrom), draw.c, draw.s);
     // A box that reaches the frame's outer pixels may have been clipped there.
     const bool unclipped = box.left > 0 && box.right < ScreenWidth - 1 && box.top > 0 && box.bottom < ScreenHeight - 1;
     centred.rowFirst = box.top;
@@ -154,6 +168,7 @@ bool DrawFromSpanCache(const RotatedDraw& draw, const Sides& sides) {
     centred.columnLast = box.right;
     spans = &raster_span_cache::Store(key, centred, unclipped);
   }
+  raster_span_cache::NoteTurn(*spans, turn);
   if (!spans->usable || !raster_span_cache::FitsFrame(*spans, draw.x, draw.y)) return false;
   MarkFrameDrawn(draw.x + spans->left, draw.x + spans->right, draw.y + spans->top, draw.y + spans->bottom);
   switch (ActivePath) {
@@ -205,9 +220,6 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
   if (part.width <= 0 || part.height <= 0) return 0;
   // The sampled columns before mirroring, which turns column tx into w - 1 - tx.
   const int columnFrom = mirrored ? w - part.left - part.width : part.left;
-  // The sampled rectangle relative to the image centre.
-  const Sides sides{columnFrom - w / 2.0, columnFrom + part.width - w / 2.0, part.top - h / 2.0,
-                    part.top + part.height - h / 2.0};
   RotatedDraw draw{
       image->texels.data() + part.top * w + (mirrored ? part.left + part.width - 1 : part.left),
       w,
@@ -226,8 +238,8 @@ int DrawRotatedImage(int x, int y, double scale, double angle, ImageHandle handl
       0,
       -1,
   };
-  if (DrawFromSpanCache(draw, sides)) return 0;
-  const Box box = BoxOf(x, y, sides, c, s);
+  if (DrawFromSpanCache(draw, TurnOf(scale, angle), *image, part, columnFrom)) return 0;
+  const Box box = BoxOf(x, y, SidesOf(*image, part, columnFrom), c, s);
   if (box.left > box.right || box.top > box.bottom) return 0;
   MarkFrameDrawn(box.left, box.right, box.top, box.bottom);
   draw.rowFirst = box.top;

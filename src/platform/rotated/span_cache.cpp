@@ -6,8 +6,8 @@
 #include "platform/rotated/span_cache.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "platform/raster/frame.h"
 #include "platform/raster/images.h"
@@ -35,6 +35,9 @@ Entries Table;
 // A few bits of each entry's key, to pass over most other ways without reading them.
 std::uint32_t Tags[Sets][Ways];
 std::uint8_t Victim[Sets];  // the way a miss replaces next, in turn
+// The turn each entry was last drawn with, all bits 0 (a scale of 0, which no draw has) when
+// none: kept beside the entries, which have no room for it.
+Turn Turns[Sets][Ways];
 Spans* Last = nullptr;      // the entry the last draw used
 
 // Sprites are drawn in the same order frame after frame, so each entry remembers the one
@@ -48,13 +51,10 @@ Spans& Follow(int set, int way) {
   Last = &spans;
   const Spans& next = Table.entries[spans.nextSet][spans.nextWay];
   __builtin_prefetch(&Tags[spans.nextSet]);
+  __builtin_prefetch(&Turns[spans.nextSet][spans.nextWay]);
   __builtin_prefetch(&next);
   __builtin_prefetch(reinterpret_cast<const char*>(&next) + 64);
   return spans;
-}
-
-bool FitsInt32(int64_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 std::uint64_t HashOf(const Key& key) {
@@ -200,25 +200,10 @@ bool FindRows(const RotatedDraw& draw, Spans& spans) {
 
 }  // namespace
 
-bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key) {
-  if (!raster_lanes::FitsLanes<Lanes>(draw) || !FitsInt32(draw.c) || !FitsInt32(draw.s) || !FitsInt32(draw.uAtCentre) ||
-      !FitsInt32(draw.vAtCentre)) {
-    return false;
-  }
-  key = {draw.origin,
-         ImageStoreGeneration(),
-         static_cast<std::int32_t>(draw.c),
-         static_cast<std::int32_t>(draw.s),
-         static_cast<std::int32_t>(draw.uAtCentre),
-         static_cast<std::int32_t>(draw.vAtCentre),
-         static_cast<std::int16_t>(draw.width),
-         static_cast<std::int16_t>(draw.height),
-         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0) |
-                                   (layout == Layout::Rows ? 4 : 0))};
-  return true;
-}
-
 const Spans* LookUp(const Key& key) {
+  if (Last != nullptr && Table.entries[Last->nextSet][Last->nextWay].key == key) {
+    return &Follow(Last->nextSet, Last->nextWay);
+  }
   const std::uint64_t hash = HashOf(key);
   const std::uint32_t set = SetOf(hash);
   const std::uint32_t tag = TagOf(hash);
@@ -239,15 +224,24 @@ const Spans& Store(const Key& key, const RotatedDraw& draw, bool unclipped) {
   const int way = Victim[set];
   Victim[set] = static_cast<std::uint8_t>((way + 1) % Ways);
   Tags[set][way] = TagOf(hash);
+  Turns[set][way] = {};
   Spans& spans = Follow(static_cast<int>(set), way);
   spans.key = key;
   spans.usable = unclipped && ((key.flags & 4) != 0 ? FindRows(draw, spans) : FindGroups(draw, spans));
   return spans;
 }
 
-bool FitsFrame(const Spans& spans, int x, int y) {
-  return int64_t{x} + spans.left >= 0 && int64_t{x} + spans.right < ScreenWidth && int64_t{y} + spans.top >= 0 &&
-         int64_t{y} + spans.bottom < ScreenHeight;
+bool ExpectedTurn(const Turn& turn, int64_t& c, int64_t& s) {
+  if (Last == nullptr || !(Turns[Last->nextSet][Last->nextWay] == turn)) return false;
+  const Key& key = Table.entries[Last->nextSet][Last->nextWay].key;
+  c = key.c;
+  s = key.s;
+  return true;
+}
+
+void NoteTurn(const Spans& spans, const Turn& turn) {
+  const auto entry = static_cast<std::size_t>(&spans - &Table.entries[0][0]);
+  Turns[entry / Ways][entry % Ways] = turn;
 }
 
 void Clear() {
@@ -257,6 +251,10 @@ void Clear() {
   for (auto& set : Table.entries) {
     for (Spans& spans : set) spans.key = {};
   }
+  for (auto& set : Turns) {
+    for (Turn& turn : set) turn = {};
+  }
+  // The entries' links to the next draw's entry stay: they are only a guess.
 }
 
 }  // namespace raster_span_cache

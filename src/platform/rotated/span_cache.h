@@ -7,7 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
+#include "platform/raster/frame.h"
+#include "platform/raster/images.h"
+#include "platform/rotated/lanes.h"
 #include "platform/rotated/rotate.h"
 
 namespace raster_span_cache {
@@ -70,16 +74,55 @@ struct alignas(64) Spans {
   };
 };
 
-// The key of a draw, false when its values do not fit one or the lanes of the fill.
-bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key);
-// The kept spans for key, or nullptr.
+// A draw's turn as asked for, by the bits of its angle and scale, before they are quantised.
+struct Turn {
+  std::uint64_t angle;
+  std::uint64_t scale;
+
+  bool operator==(const Turn&) const = default;
+};
+
+inline bool FitsInt32(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+// The key of a draw, false when its values do not fit one or the lanes of the fill. Inline,
+// as every draw makes one and its values are still in registers.
+inline bool KeyOf(const RotatedDraw& draw, Layout layout, Key& key) {
+  if (!raster_lanes::FitsLanes<Lanes>(draw) || !FitsInt32(draw.c) || !FitsInt32(draw.s) || !FitsInt32(draw.uAtCentre) ||
+      !FitsInt32(draw.vAtCentre)) {
+    return false;
+  }
+  key = {draw.origin,
+         ImageStoreGeneration(),
+         static_cast<std::int32_t>(draw.c),
+         static_cast<std::int32_t>(draw.s),
+         static_cast<std::int32_t>(draw.uAtCentre),
+         static_cast<std::int32_t>(draw.vAtCentre),
+         static_cast<std::int16_t>(draw.width),
+         static_cast<std::int16_t>(draw.height),
+         static_cast<std::uint8_t>((draw.transparent ? 1 : 0) | (draw.mirrored ? 2 : 0) |
+                                   (layout == Layout::Rows ? 4 : 0))};
+  return true;
+}
+// The kept spans for key, or nullptr. The entry the next draw is expected to use is tried
+// before the key is hashed.
 const Spans* LookUp(const Key& key);
+// Sprites come in the same order frame after frame and most keep their turn, so each entry
+// remembers the turn whose C and S its key holds: C and S of turn, without the sine and
+// cosine, when the entry the next draw is expected to use was last drawn with it; else false.
+bool ExpectedTurn(const Turn& turn, std::int64_t& c, std::int64_t& s);
+// Notes that turn quantises to the C and S of spans' key; only a draw that found them so may.
+void NoteTurn(const Spans& spans, const Turn& turn);
 // Finds and keeps the spans of a draw whose conservative box, given in its row and column
 // fields, lies inside the frame with room to spare (so nothing was clipped); with unclipped
 // false it keeps an entry that says the draw takes the usual path.
 const Spans& Store(const Key& key, const RotatedDraw& draw, bool unclipped);
 // Whether every covered pixel lies in the frame for the centre (x, y).
-bool FitsFrame(const Spans& spans, int x, int y);
+inline bool FitsFrame(const Spans& spans, int x, int y) {
+  return std::int64_t{x} + spans.left >= 0 && std::int64_t{x} + spans.right < ScreenWidth &&
+         std::int64_t{y} + spans.top >= 0 && std::int64_t{y} + spans.bottom < ScreenHeight;
+}
 // Forgets every entry.
 void Clear();
 

@@ -30,7 +30,9 @@ __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& 
   const __m256i v = _mm256_set1_epi32(static_cast<int32_t>(draw.c - draw.s + draw.vAtCentre));
   const __m256i twoC = _mm256_set1_epi32(static_cast<int32_t>(2u * static_cast<std::uint32_t>(c)));
   const __m256i twoS = _mm256_set1_epi32(static_cast<int32_t>(2u * static_cast<std::uint32_t>(s)));
-  const int groups = spans.whole + spans.shorts;
+  // Read once: the pixel stores might, for all the compiler knows, change the entry.
+  const int whole = spans.whole;
+  const int groups = whole + spans.shorts;
   alignas(32) int32_t pixelAt[GroupCapacity + raster_avx2::Lanes];
   alignas(32) int32_t uAt[GroupCapacity + raster_avx2::Lanes];
   alignas(32) int32_t vAt[GroupCapacity + raster_avx2::Lanes];
@@ -46,11 +48,11 @@ __attribute__((target("avx2"))) void Fill(const RotatedDraw& draw, const Spans& 
         reinterpret_cast<__m256i*>(vAt + i),
         _mm256_add_epi32(v, _mm256_sub_epi32(_mm256_mullo_epi32(dy, twoC), _mm256_mullo_epi32(dx, twoS))));
   }
-  for (int i = 0; i < spans.whole; ++i) {
+  for (int i = 0; i < whole; ++i) {
     raster_avx2::FillGroup<Transparent, Form, false>(k, pixelAt[i], uAt[i], vAt[i]);
     raster_avx2::FillGroup<Transparent, Form, true>(k, pixelAt[i], uAt[i], vAt[i]);
   }
-  for (int i = spans.whole; i < groups; ++i) {
+  for (int i = whole; i < groups; ++i) {
     raster_avx2::FillGroup<Transparent, Form, false>(k, pixelAt[i], uAt[i], vAt[i]);
   }
 }
