@@ -40,7 +40,7 @@ TEST(AnalysisTable, CellsSayWhatIsMeasuredAndHowSure) {
     const char* cell;
   };
   for (const Case& c : {Case{16.0, false, true, 16.0, "16"}, Case{2.0625, false, true, 2.0625, "2.0625"},
-                        Case{-1.0, false, true, -1.0, "none"}, Case{64.0, true, true, -1.0, "at least 64"},
+                        Case{-1.0, false, true, -1.0, "none"}, Case{100.0, true, true, -1.0, "at least 100"},
                         Case{3.5, false, false, -1.0, "at least 3.5"}, Case{9.5, false, false, 16.25, "9.5 to 16.25"},
                         Case{-1.0, false, false, 16.25, "at most 16.25"}, Case{12.0, false, false, 12.0, "12"},
                         Case{-1.0, false, false, -1.0, "none"}}) {
@@ -126,7 +126,7 @@ bool CellAt(const std::string& line, std::size_t start, const std::string& cell)
 TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
   // Cells of every width the measures can print, an error row and a name that is not ASCII.
   // The widest clearance is a bracket of two 7-character figures (a multiple of 1/16 below
-  // 64: "10.0625 to 63.9375", 18), the widest hold "at least 60" (11); a verdict is at most
+  // 100: "10.0625 to 63.9375", 18), the widest hold "at least 60" (11); a verdict is at most
   // "undodgeable" (11), a method "search" (6), and "tightest frame" is wider than any frame;
   // the span's "frames" heading (6) is wider than its widest figure, 36000, and the headings
   // with their units, "clearance (px)" (14) and "hold (frames)" (13), than their cells but the
@@ -165,9 +165,9 @@ TEST(AnalysisTable, EveryLineOfATableHasTheSameColumnStarts) {
         "1234.50"},
        {"10.0625", "63.9375", "59", "60"}},
       {"c.xml",
-       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 64.0, true, true}, {true, 60, true, -1}, 2)},
-       {"c.xml", "dodgeable", "3600", "exact", "at least 64", "at least 60", "—", "2.00"},
-       {"64", "", "60", ""}},
+       {true, false, "", answer(Verdict::Dodgeable, Method::Exact, {true, 100.0, true, true}, {true, 60, true, -1}, 2)},
+       {"c.xml", "dodgeable", "3600", "exact", "at least 100", "at least 60", "—", "2.00"},
+       {"100", "", "60", ""}},
       {"d.xml",
        {true, false, "",
         answer(Verdict::NotFound, Method::Search, {true, -1.0, false, false, 63.9375}, {true, 0, false, 60}, 3)},
@@ -269,9 +269,9 @@ TEST(AnalysisTable, CsvPutsEachBoundBesideItsMeasure) {
       {{true, 16.3125, false, true, 16.3125},
        {true, 7, true, 7},
        {"dodgeable", "3600", "search", "16.3125", "16.3125", "16.3125", "7", "7", "7", "", "0.50"}},
-      {{true, 64.0, true, true},
+      {{true, 100.0, true, true},
        {true, 60, true, -1},
-       {"dodgeable", "3600", "search", "at least 64", "64", "", "at least 60", "60", "", "", "0.50"}},
+       {"dodgeable", "3600", "search", "at least 100", "100", "", "at least 60", "60", "", "", "0.50"}},
       {{true, -1.0, false, true},
        {true, 0, true, 0},
        {"dodgeable", "3600", "search", "none", "", "", "none", "0", "0", "", "0.50"}},

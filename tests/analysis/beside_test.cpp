@@ -291,7 +291,7 @@ TEST(ShortAnswerTextTest, TheCommandLinesAnswerInAFewWords) {
   exact.hold = HoldAnswer{true, 60, true, 60};
   exact.frames = 3600;
   AnalysisAnswer top = exact;
-  top.clearance = ClearanceAnswer{true, 64.0, true, true, -1.0};
+  top.clearance = ClearanceAnswer{true, 100.0, true, true, -1.0};
   AnalysisAnswer bracket = exact;
   bracket.clearance = ClearanceAnswer{true, 9.5, false, false, 16.3125};
   bracket.hold = HoldAnswer{true, 5, false, 25};
@@ -315,7 +315,7 @@ TEST(ShortAnswerTextTest, TheCommandLinesAnswerInAFewWords) {
     std::string text;
   } cases[] = {
       {exact, "60 s: dodgeable" + dot + "clearance 16.6 px" + dot + "hold " + least + "60 frames"},
-      {top, "60 s: dodgeable" + dot + "clearance " + least + "64 px" + dot + "hold " + least + "60 frames"},
+      {top, "60 s: dodgeable" + dot + "clearance " + least + "100 px" + dot + "hold " + least + "60 frames"},
       {bracket, "60 s: dodgeable" + dot + "clearance 9.5-16.3 px" + dot + "hold 5-25 frames"},
       {searched, "166 s: dodgeable" + dot + "clearance " + least + "12 px" + dot + "hold " + least + "8 frames"},
       {notFound, "5 s: no way found" + dot + "clearance " + most + "20.2 px" + dot + "hold " + most + "12 frames"},

@@ -193,7 +193,7 @@ TEST(ClearanceTest, TheEndsOfTheRangeAndAFeedThatFails) {
   };
   const auto nothing = [](std::int64_t, std::vector<BulletPoint>&) {};
   const Case cases[] = {
-      {"no bullet: at least 64", nothing, -1, 64.0, true, true, 0},
+      {"no bullet: at least 100", nothing, -1, 100.0, true, true, 0},
       {"hit even at 0: none, closing in frame 1", grid, -1, -1.0, true, false, 1},
       {"the feed fails first: nothing claimed", nothing, 10, -1.0, false, false, 0},
       {"closed at 0 before the feed fails: still none", grid, 10, -1.0, true, false, 1},
@@ -225,7 +225,8 @@ TEST(ClearanceTest, AWaysClearanceComesFromItsClosestBullet) {
       {3.0, 4.0, 1.0, false},         // 5 = 1 + 4
       {0.0, 20.05, 16.0, false},      // 16.0625 + 4 = 20.0625 > 20.05
       {0.0, 3.99, -1.0, false},       // nearer than the bullet's own radius: even 0 is hit
-      {80.0, 0.0, 64.0, true},        // 68 <= 80: the top
+      {80.0, 0.0, 76.0, false},       // 80 = 76 + 4 exactly: below the top
+      {110.0, 0.0, 100.0, true},      // 104 <= 110: the top
   };
   for (const Case& k : cases) {
     WayApproach approach;
@@ -473,7 +474,7 @@ TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
   // {measured, hitbox (the way found), atTop, proven, atMost (proven), closes...}
   ClearanceAnswer exact{true, 3.5, false, true, 3.5, 160, 320.0, 200.5, 300, 190, 340, 210};
   ClearanceAnswer none{true, -1.0, false, true, -1.0, 1, 320.0, 360.0, 320, 360, 320, 360};
-  ClearanceAnswer top{true, 64.0, true, true};
+  ClearanceAnswer top{true, 100.0, true, true};
   ClearanceAnswer way{true, 2.0625, false, false, -1.0, 42, 100.0, 300.0, 100, 300, 100, 300};
   ClearanceAnswer unknown{true, -1.0, false, false};
   ClearanceAnswer bracket{true, 9.5, false, false, 16.25, 42, 100.0, 300.0, 100, 300, 100, 300};
@@ -487,7 +488,7 @@ TEST(MeasuresTextTest, TheLineAndTheJsonSayWhatWasFound) {
        R"({"hitbox": 3.5, "atMost": 3.5, "proven": true, "closes": {"frame": 160, "x": 320, "y": 200.5}})"},
       {none, "clearance none (proven: even a hitbox of 0 is hit)",
        R"({"hitbox": null, "atMost": null, "proven": true, "closes": {"frame": 1, "x": 320, "y": 360}})"},
-      {top, "clearance at least 64 px (proven)", R"({"hitbox": 64, "atMost": null, "proven": true, "closes": null})"},
+      {top, "clearance at least 100 px (proven)", R"({"hitbox": 100, "atMost": null, "proven": true, "closes": null})"},
       {way, "clearance at least 2.0625 px (the way found)",
        R"({"hitbox": 2.0625, "atMost": null, "proven": false, "closes": {"frame": 42, "x": 100, "y": 300}})"},
       {unknown, "clearance unknown", R"({"hitbox": null, "atMost": null, "proven": false, "closes": null})"},

@@ -29,7 +29,7 @@ enum class Method {
 struct ClearanceAnswer {
   bool measured = false;     // false: not asked for, or the verdict alone was wanted
   double hitbox = -1.0;      // the largest hitbox radius, a multiple of 1/16 px; -1 for none
-  bool atTop = false;        // still dodgeable at the top of the range (64 px): "at least 64"
+  bool atTop = false;        // still dodgeable at the top of the range (100 px): "at least 100"
   bool proven = false;       // the exact method's bisection, or bounds that meet; false: a bracket
   // The largest hitbox that can get through, proven: the exact clearance of the bullets that
   // do not depend on the player, which every way through the whole barrage also survives.
@@ -84,7 +84,7 @@ struct AnalysisAnswer {
 
 // The bounds as every output shows them. A measure is exact when proven, or when the way
 // found reaches the proven upper bound. The upper bound is -1 when none is known; it is the
-// value itself when exact, and -1 for "at least 64", "at least 60" and a clearance of none.
+// value itself when exact, and -1 for "at least 100", "at least 60" and a clearance of none.
 bool ClearanceExact(const ClearanceAnswer& clearance);
 double ClearanceUpper(const ClearanceAnswer& clearance);
 bool HoldExact(const HoldAnswer& hold);

@@ -1,5 +1,6 @@
-// The clearance: the largest hitbox radius, in steps of 1/16 px from 0 to 64, with which a
-// pattern is still dodgeable at a given bullet radius. A larger hitbox is hit wherever a
+// The clearance: the largest hitbox radius, in steps of 1/16 px from 0 to 100 (the largest
+// hitbox --hitbox takes, so that a way at the clearance replays), with which a pattern is
+// still dodgeable at a given bullet radius. A larger hitbox is hit wherever a
 // smaller one is, so the exact verdict is monotone in the radius and a bisection over it
 // is exact. Where bullets aim at the player, the clearance of the way the search found.
 #pragma once
@@ -13,7 +14,7 @@
 #include "analysis/reach/exact_analysis.h"
 
 constexpr int ClearanceStepsPerPixel = 16;
-constexpr int MaxClearanceSteps = 64 * ClearanceStepsPerPixel;
+constexpr int MaxClearanceSteps = 100 * ClearanceStepsPerPixel;
 
 // The exact clearance over a feed whose bullets do not depend on the player (rewound for
 // each radius tried). One step above it, `closesFrame` is the frame the set closes in and

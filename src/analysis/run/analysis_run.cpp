@@ -264,7 +264,7 @@ void AnswerByFixedBullets(const FixedBounds& bounds, AnalysisAnswer& answer) {
 }
 
 // The clearance from below, pushed up by searching again at larger hitboxes: a bisection in
-// 1/16 px between the way's own clearance and the proven upper bound (64 when none is
+// 1/16 px between the way's own clearance and the proven upper bound (the top, 100, when none is
 // known), each try with an even share of the budget left. A hitbox at which a way is found
 // is a lower bound with its way in hand (its own clearance, at least that hitbox); one at
 // which none is found bounds nothing, but the bisection keeps below it. It stops with the

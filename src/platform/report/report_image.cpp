@@ -15,7 +15,7 @@ namespace {
 using namespace report;
 
 // The top of the clearance axis: the hitbox radii the clearance is sought among.
-constexpr double ClearanceTop = 64.0;
+constexpr double ClearanceTop = 100.0;
 
 // Black through red and yellow to white, for a share of the hottest place (0 to 1).
 void HeatColour(double share, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) {

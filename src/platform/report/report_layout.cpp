@@ -344,7 +344,7 @@ void LayOutCurve(cairo_t* cr, const ReportPicture& p, ReportLayout& out) {
     measured = true;
     if (i < p.curveClearanceAtMost.size() && p.curveClearanceAtMost[i] >= 0) bounded = true;
   }
-  out.texts.push_back(Placed(cr, "64", 10, 4, y0 + 10, Grey));
+  out.texts.push_back(Placed(cr, "100", 10, 4, y0 + 10, Grey));
   out.texts.push_back(Placed(cr, "0", 10, 4, y0 + h, Grey));
   out.texts.push_back(Placed(cr,
                              FitEnd(cr, 11,
